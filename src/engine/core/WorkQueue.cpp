@@ -1,0 +1,36 @@
+#include "engine/core/WorkQueue.h"
+
+#include <exception>
+
+#include "engine/core/ConsoleLog.h"
+#include "util/Errors.h"
+
+namespace engine {
+
+void WorkQueue::Post(Work work) {
+    if (work) _pending.push_back(std::move(work));
+}
+
+std::size_t WorkQueue::Drain() {
+    if (_draining) throw util::InvalidOperationException("The work queue is already draining");
+    _draining = true;
+    _running.swap(_pending);
+    const std::size_t count = _running.size();
+    for (Work& work : _running) {
+        try {
+            work();
+        } catch (...) {
+            ConsoleLog::Exception(std::current_exception());
+        }
+    }
+    _running.clear();
+    _draining = false;
+    return count;
+}
+
+void WorkQueue::Clear() {
+    std::vector<Work> dropped;
+    dropped.swap(_pending);
+}
+
+}  // namespace engine

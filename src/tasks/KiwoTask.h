@@ -1,0 +1,168 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "tasks/KiwoTaskStatus.h"
+#include "util/Errors.h"
+#include "util/RefCounted.h"
+#include "util/SmallFunction.h"
+
+namespace tasks {
+
+template <class T = void>
+class KiwoTask;
+
+namespace detail {
+
+/// Handlers of one kind in registration order. The first handler is stored inline, so a task
+/// with a single continuation allocates nothing for it.
+template <class Handler>
+class HandlerList {
+public:
+    void Add(Handler handler) {
+        if (!_first) {
+            _first = std::move(handler);
+        } else {
+            _rest.push_back(std::move(handler));
+        }
+    }
+
+    /// Moves the handlers out, leaving this list empty.
+    HandlerList Take() noexcept { return std::move(*this); }
+
+    template <class... Args>
+    void Run(const Args&... args) {
+        if (!_first) return;
+        _first(args...);
+        for (Handler& handler : _rest) handler(args...);
+    }
+
+private:
+    Handler _first;
+    std::vector<Handler> _rest;
+};
+
+[[noreturn]] void ThrowUnexpectedStatus(KiwoTaskStatus expected, KiwoTaskStatus actual);
+
+}  // namespace detail
+
+/// A single-assignment result holder: starts `Pending`, ends `Resolved` or `Rejected` exactly once,
+/// and runs its handlers at that moment, on the completing call's stack, in registration order.
+///
+/// This is the producer's view (it has the completion operations). Consumers see tasks through
+/// `IKiwoTask`, which shares ownership.
+template <>
+class KiwoTask<void> : public util::RefCounted {
+public:
+    using DoneHandler = util::SmallFunction<void()>;
+    using FailHandler = util::SmallFunction<void(const std::exception_ptr&)>;
+
+    KiwoTask() = default;
+
+    KiwoTaskStatus Status() const noexcept { return _status; }
+
+    /// The stored error when `Rejected`; empty otherwise.
+    const std::exception_ptr& Error() const noexcept { return _errorInfo; }
+
+    /// `Pending`: keeps the handler for `Resolve`. `Resolved`: calls it now. `Rejected`: drops it.
+    template <class F>
+    KiwoTask& Done(F&& completeHandler) {
+        if (util::IsEmptyCallable(completeHandler)) throw util::ArgumentNullException("completeHandler");
+        if (_status == KiwoTaskStatus::Pending) {
+            _doneAction.Add(DoneHandler(std::forward<F>(completeHandler)));
+        } else if (_status == KiwoTaskStatus::Resolved) {
+            completeHandler();
+        }
+        return *this;
+    }
+
+    /// `Pending`: keeps the handler for `Reject`. `Rejected`: calls it now with the stored error.
+    /// `Resolved`: drops it.
+    template <class F>
+    KiwoTask& Fail(F&& errorHandler) {
+        if (util::IsEmptyCallable(errorHandler)) throw util::ArgumentNullException("errorHandler");
+        if (_status == KiwoTaskStatus::Pending) {
+            _failAction.Add(FailHandler(std::forward<F>(errorHandler)));
+        } else if (_status == KiwoTaskStatus::Rejected) {
+            const std::exception_ptr error = _errorInfo;
+            errorHandler(error);
+        }
+        return *this;
+    }
+
+    /// Re-raises the stored error object when `Rejected`; does nothing otherwise.
+    void ThrowIfError() const {
+        if (_status == KiwoTaskStatus::Rejected) std::rethrow_exception(_errorInfo);
+    }
+
+    /// Rejects a pending task with a `TaskCanceledException`; does nothing otherwise.
+    void TryCancel();
+
+    /// Raises "Expect Task state: {0} but was: {1}" unless the status is `expectedStatus`.
+    void ValidateStatus(KiwoTaskStatus expectedStatus) const {
+        if (_status != expectedStatus) detail::ThrowUnexpectedStatus(expectedStatus, _status);
+    }
+
+    /// True while pending: lets a frame-stepped routine wait on the task.
+    virtual bool keepWaiting() const { return _status == KiwoTaskStatus::Pending; }
+
+    /// Rejects a pending task with an `ObjectDisposedException` "Reject Task with dispose".
+    virtual void Dispose();
+
+    /// Completes the task successfully and runs the success handlers.
+    virtual void Resolve();
+
+    /// Rejects with `TaskRejectedException` "Task rejected without reason submission".
+    virtual void Reject();
+
+    /// Rejects with `ex` (which must not be empty) and runs the failure handlers with it.
+    virtual void Reject(std::exception_ptr ex);
+
+private:
+    detail::HandlerList<DoneHandler> _doneAction;
+    detail::HandlerList<FailHandler> _failAction;
+    std::exception_ptr _errorInfo;
+    KiwoTaskStatus _status = KiwoTaskStatus::Pending;
+};
+
+/// A task that carries a value of type `T` once resolved.
+template <class T>
+class KiwoTask : public KiwoTask<void> {
+public:
+    /// The value when `Resolved`; re-raises the stored error when `Rejected`.
+    const T& Result() const {
+        switch (Status()) {
+            case KiwoTaskStatus::Resolved: return *_result;
+            case KiwoTaskStatus::Rejected: ThrowIfError(); break;
+            case KiwoTaskStatus::Pending:
+                throw util::InvalidOperationException("Cannot get result in pending status");
+        }
+        throw util::InvalidOperationException("Unsupported State");
+    }
+
+    /// Resolves with the default value of `T`.
+    void Resolve() override {
+        if constexpr (std::is_default_constructible_v<T>) {
+            SetValue(T{});
+        } else {
+            throw util::InvalidOperationException("This task can only be resolved with a value");
+        }
+    }
+
+    /// Stores `value` and resolves. A task that is no longer pending keeps its first outcome.
+    virtual void SetValue(T value) {
+        ValidateStatus(KiwoTaskStatus::Pending);
+        _result.emplace(std::move(value));
+        KiwoTask<void>::Resolve();
+    }
+
+private:
+    std::optional<T> _result;
+};
+
+}  // namespace tasks

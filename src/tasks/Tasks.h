@@ -1,0 +1,22 @@
+#pragma once
+
+// The whole task library.
+#include "tasks/AsyncOperationAwaiterExtensions.h"
+#include "tasks/AsyncStateMachineTask.h"
+#include "tasks/CancellationStrategy.h"
+#include "tasks/CancellationToken.h"
+#include "tasks/CompositeProgressTracker.h"
+#include "tasks/ContinuationTaskFromKiwoTask.h"
+#include "tasks/DelayKiwoTask.h"
+#include "tasks/IKiwoTask.h"
+#include "tasks/KiwoTask.h"
+#include "tasks/KiwoTaskAwaiter.h"
+#include "tasks/KiwoTaskCompletionSource.h"
+#include "tasks/KiwoTasksUtilities.h"
+#include "tasks/ProgressTracker.h"
+#include "tasks/TaskErrors.h"
+#include "tasks/UnsafeCompletionSource.h"
+#include "tasks/WaitWhileKiwoTask.h"
+#include "tasks/WhenAllKiwoTask.h"
+#include "tasks/WhenAnyKiwoTask.h"
+#include "engine/core/NextFrame.h"

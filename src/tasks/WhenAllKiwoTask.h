@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <vector>
+
+#include "tasks/CancellationStrategy.h"
+#include "tasks/IKiwoTask.h"
+
+namespace tasks {
+
+/// Resolves when every task resolved; once all have completed with failures among them, rejects
+/// as its `CancellationStrategy` says. It completes only by itself: `Resolve` always fails.
+class WhenAllKiwoTask final : public KiwoTask<> {
+public:
+    static IKiwoTask<> Create(std::span<const IKiwoTask<>> tasksCollection, CancellationStrategy strategy);
+
+    void Resolve() override;
+
+private:
+    explicit WhenAllKiwoTask(CancellationStrategy strategy) : _strategy(strategy) {}
+
+    void CompleteSuccess();
+    void CompleteWithError(const std::exception_ptr& error);
+    void CheckCompletion();
+    bool CanUseTaskCanceledException() const;
+
+    std::vector<std::exception_ptr> _error;  ///< the newest error first after the second failure
+    bool _allFailed = true;
+    std::int32_t _waitingCount = 1;  ///< includes one for the enumeration itself
+    const CancellationStrategy _strategy;
+};
+
+}  // namespace tasks

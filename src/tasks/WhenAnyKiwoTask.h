@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+
+#include "tasks/IKiwoTask.h"
+
+namespace tasks {
+
+/// Completes with the first outcome among its tasks: resolved with the first task that succeeded,
+/// or rejected with the first error. Later outcomes are ignored. It completes only by itself.
+class WhenAnyKiwoTask final : public KiwoTask<IKiwoTask<>> {
+public:
+    static IKiwoTask<IKiwoTask<>> Create(std::span<const IKiwoTask<>> tasks);
+
+    void Resolve() override;
+    void Reject(std::exception_ptr ex) override;
+    void SetValue(IKiwoTask<> value) override;
+    using KiwoTask<IKiwoTask<>>::Reject;
+
+private:
+    WhenAnyKiwoTask() = default;
+
+    void HandleInnerTaskDone(const IKiwoTask<>& task);
+    void HandleInnerTaskFailed(const std::exception_ptr& error);
+};
+
+}  // namespace tasks
