@@ -1,17 +1,11 @@
 #include "tasks/TaskErrors.h"
 
+#include "util/Errors.h"
 
 namespace tasks {
 
 bool IsCancellation(const std::exception_ptr& error) noexcept {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return util::ErrorIs<OperationCanceledException>(error);
 }
 
 }  // namespace tasks

@@ -65,6 +65,19 @@ private:
     std::vector<std::exception_ptr> _inner;
 };
 
+/// True when `error` holds an object of type `E` or of a type derived from it.
+template <class E>
+bool ErrorIs(const std::exception_ptr& error) noexcept {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 /// The message of an error object (`what()`), or a fixed text for non-standard errors.
 std::string ErrorMessage(const std::exception_ptr& error);
 

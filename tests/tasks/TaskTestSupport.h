@@ -30,14 +30,7 @@ inline std::string Message(const std::exception_ptr& error) { return util::Error
 /// True when `error` holds an object of type `E` (or derived from it).
 template <class E>
 bool Holds(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const E&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return util::ErrorIs<E>(error);
 }
 
 /// The message (without the parameter suffix) and parameter name of an argument error.
