@@ -23,7 +23,6 @@ namespace detail {
 
 [[noreturn]] void ThrowNotWaiting(KiwoTaskStatus status);
 std::exception_ptr NullTaskError();
-struct NoContinuationTask {};
 
 /// The two-stage wait behind `Then` and `Catch`. Stage one waits for the antecedent; on the
 /// outcome the continuation reacts to (success for `Then`, failure for `Catch`) it calls the
@@ -38,8 +37,9 @@ public:
     const bool FromCatch;
 
 protected:
-    ContinuationBase(NextAction nextAction, bool fromCatch)
-        : FromCatch(fromCatch), _nextActionDelegate(std::move(nextAction)) {}
+    template <class F>
+    ContinuationBase(F&& nextAction, bool fromCatch)
+        : FromCatch(fromCatch), _nextActionDelegate(std::forward<F>(nextAction)) {}
 
     /// Waits for `task`; an already completed task is handled before this returns.
     void Subscribe(KiwoTask<>& task) {
@@ -51,7 +51,6 @@ protected:
     void DisposeContinuation() {
         if (this->Status() != KiwoTaskStatus::Pending) return;
         _state = ContinuationTaskState::Completed;
-        _nextActionDelegate.Reset();
         KiwoTask<void>::Dispose();
     }
 
@@ -83,16 +82,13 @@ private:
     /// this frame is gone, which keeps long chains of completed steps shallow on the stack.
     IKiwoTask<T> InitNextTask() {
         try {
-            // The callback runs once; releasing it right after breaks cycles through its captures.
-            NextAction next = std::move(_nextActionDelegate);
-            IKiwoTask<T> second = next();
+            IKiwoTask<T> second = CallNextAction();
             if (!second) {
                 _state = ContinuationTaskState::Completed;
                 RejectInternal(NullTaskError());
                 return {};
             }
             _state = ContinuationTaskState::WaitSecondComplete;
-            if constexpr (!std::is_void_v<T>) _continuationTask = second;
             if (second.Status() != KiwoTaskStatus::Pending) return second;
             Subscribe(*second.Get());
         } catch (...) {
@@ -102,6 +98,16 @@ private:
             RejectInternal(std::current_exception());
         }
         return {};
+    }
+
+    /// The callback runs once; releasing it right after, even when it fails, breaks cycles
+    /// through its captures.
+    IKiwoTask<T> CallNextAction() {
+        struct ReleaseAfterCall {
+            NextAction& action;
+            ~ReleaseAfterCall() { action.Reset(); }
+        } release{_nextActionDelegate};
+        return _nextActionDelegate();
     }
 
     void CompleteWithSecond(const IKiwoTask<T>& second) {
@@ -132,8 +138,6 @@ private:
 
     NextAction _nextActionDelegate;
     ContinuationTaskState _state = ContinuationTaskState::WaitFirstComplete;
-    [[no_unique_address]] std::conditional_t<std::is_void_v<T>, NoContinuationTask, IKiwoTask<T>>
-        _continuationTask;
 };
 
 }  // namespace detail
@@ -147,16 +151,17 @@ class ContinuationTaskFromKiwoTask final : public detail::ContinuationBase<T> {
 public:
     using typename Base::NextAction;
 
-    /// A `Then` continuation over an antecedent of any type.
-    static IKiwoTask<T> Create(const IKiwoTask<>& currentTask, NextAction continuationTaskCallback) {
-        return Start(currentTask, std::move(continuationTaskCallback), false);
+    /// A `Then` continuation over an antecedent of any type; the callback returns `IKiwoTask<T>`.
+    template <class F>
+    static IKiwoTask<T> Create(const IKiwoTask<>& currentTask, F&& continuationTaskCallback) {
+        return Start(currentTask, std::forward<F>(continuationTaskCallback), false);
     }
 
     /// A continuation over an antecedent of the same type; with `fromCatch` the antecedent's value
     /// passes through on success.
-    static IKiwoTask<T> Create(const IKiwoTask<T>& currentTask, NextAction continuationTaskCallback,
-                               bool fromCatch) {
-        return Start(currentTask, std::move(continuationTaskCallback), fromCatch);
+    template <class F>
+    static IKiwoTask<T> Create(const IKiwoTask<T>& currentTask, F&& continuationTaskCallback, bool fromCatch) {
+        return Start(currentTask, std::forward<F>(continuationTaskCallback), fromCatch);
     }
 
     void Dispose() override { this->DisposeContinuation(); }
@@ -166,12 +171,14 @@ public:
     }
 
 private:
-    ContinuationTaskFromKiwoTask(NextAction next, bool fromCatch) : Base(std::move(next), fromCatch) {}
+    template <class F>
+    ContinuationTaskFromKiwoTask(F&& next, bool fromCatch) : Base(std::forward<F>(next), fromCatch) {}
 
-    static IKiwoTask<T> Start(const IKiwoTask<>& currentTask, NextAction callback, bool fromCatch) {
+    template <class F>
+    static IKiwoTask<T> Start(const IKiwoTask<>& currentTask, F&& callback, bool fromCatch) {
         if (!currentTask) throw util::ArgumentNullException("currentTask");
-        if (!callback) throw util::ArgumentNullException("continuationTaskCallback");
-        IKiwoTask<T> continuation(new ContinuationTaskFromKiwoTask(std::move(callback), fromCatch));
+        if (util::IsEmptyCallable(callback)) throw util::ArgumentNullException("continuationTaskCallback");
+        IKiwoTask<T> continuation(new ContinuationTaskFromKiwoTask(std::forward<F>(callback), fromCatch));
         static_cast<ContinuationTaskFromKiwoTask*>(continuation.Get())->Subscribe(*currentTask.Get());
         return continuation;
     }
@@ -185,10 +192,12 @@ class ContinuationTaskFromKiwoTask<void> final : public detail::ContinuationBase
 public:
     using Base::NextAction;
 
-    static IKiwoTask<> Create(const IKiwoTask<>& currentKiwoTask, NextAction nextAction, bool fromCatch) {
+    /// A continuation over any antecedent; the callback returns `IKiwoTask<>`.
+    template <class F>
+    static IKiwoTask<> Create(const IKiwoTask<>& currentKiwoTask, F&& nextAction, bool fromCatch) {
         if (!currentKiwoTask) throw util::ArgumentNullException("currentKiwoTask");
-        if (!nextAction) throw util::ArgumentNullException("nextAction");
-        IKiwoTask<> continuation(new ContinuationTaskFromKiwoTask(std::move(nextAction), fromCatch));
+        if (util::IsEmptyCallable(nextAction)) throw util::ArgumentNullException("nextAction");
+        IKiwoTask<> continuation(new ContinuationTaskFromKiwoTask(std::forward<F>(nextAction), fromCatch));
         static_cast<ContinuationTaskFromKiwoTask*>(continuation.Get())->Subscribe(*currentKiwoTask.Get());
         return continuation;
     }
@@ -197,7 +206,8 @@ public:
     void Resolve() override { throw util::InvalidOperationException("Impossible to resolve continuation task"); }
 
 private:
-    ContinuationTaskFromKiwoTask(NextAction next, bool fromCatch) : Base(std::move(next), fromCatch) {}
+    template <class F>
+    ContinuationTaskFromKiwoTask(F&& next, bool fromCatch) : Base(std::forward<F>(next), fromCatch) {}
 };
 
 // ---------------------------------------------------------------------------------------------

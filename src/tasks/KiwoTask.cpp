@@ -39,16 +39,29 @@ void KiwoTask<void>::Dispose() {
     }
 }
 
-// Completion sets the status first, then moves both handler lists out of the task, so handlers
-// that register on this task meanwhile see the final status, and nothing of the task is touched
-// after the first handler ran (a handler may drop the last reference to it).
+// Completion sets the status first, so handlers that register on this task meanwhile see the
+// final status (and run at once or are dropped) instead of joining the lists being run. The
+// task keeps itself alive while its handlers run, since one of them may drop the last other
+// reference to it, and releases both lists afterwards, also when a handler fails.
+class KiwoTask<void>::CompletionScope {
+public:
+    explicit CompletionScope(KiwoTask& task) noexcept : _task(&task) {}
+    ~CompletionScope() {
+        _task->_doneAction.Clear();
+        _task->_failAction.Clear();
+    }
+    CompletionScope(const CompletionScope&) = delete;
+    CompletionScope& operator=(const CompletionScope&) = delete;
+
+private:
+    util::Ref<KiwoTask> _task;
+};
 
 void KiwoTask<void>::Resolve() {
     ValidateStatus(KiwoTaskStatus::Pending);
     _status = KiwoTaskStatus::Resolved;
-    auto handlers = _doneAction.Take();
-    { auto unused = _failAction.Take(); }
-    handlers.Run();
+    CompletionScope scope(*this);
+    _doneAction.Run();
 }
 
 void KiwoTask<void>::Reject() {
@@ -59,10 +72,9 @@ void KiwoTask<void>::Reject(std::exception_ptr ex) {
     if (!ex) throw util::ArgumentNullException("ex");
     ValidateStatus(KiwoTaskStatus::Pending);
     _status = KiwoTaskStatus::Rejected;
-    _errorInfo = ex;
-    auto handlers = _failAction.Take();
-    { auto unused = _doneAction.Take(); }
-    handlers.Run(ex);
+    _errorInfo = std::move(ex);
+    CompletionScope scope(*this);
+    _failAction.Run(_errorInfo);
 }
 
 }  // namespace tasks

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tasks/KiwoTaskStatus.h"
+#include "tasks/TaskMemory.h"
 #include "util/Errors.h"
 #include "util/RefCounted.h"
 #include "util/SmallFunction.h"
@@ -20,26 +21,29 @@ class KiwoTask;
 namespace detail {
 
 /// Handlers of one kind in registration order. The first handler is stored inline, so a task
-/// with a single continuation allocates nothing for it.
+/// with a single continuation allocates nothing for it; handlers are built in place.
 template <class Handler>
 class HandlerList {
 public:
-    void Add(Handler handler) {
+    template <class F>
+    void Add(F&& handler) {
         if (!_first) {
-            _first = std::move(handler);
+            _first.Emplace(std::forward<F>(handler));
         } else {
-            _rest.push_back(std::move(handler));
+            _rest.emplace_back(std::forward<F>(handler));
         }
     }
-
-    /// Moves the handlers out, leaving this list empty.
-    HandlerList Take() noexcept { return std::move(*this); }
 
     template <class... Args>
     void Run(const Args&... args) {
         if (!_first) return;
         _first(args...);
         for (Handler& handler : _rest) handler(args...);
+    }
+
+    void Clear() noexcept {
+        _first.Reset();
+        if (!_rest.empty()) std::vector<Handler>().swap(_rest);
     }
 
 private:
@@ -62,7 +66,10 @@ public:
     using DoneHandler = util::SmallFunction<void()>;
     using FailHandler = util::SmallFunction<void(const std::exception_ptr&)>;
 
-    KiwoTask() = default;
+    KiwoTask() noexcept {}  // user-provided: a new task is not zero-filled before construction
+
+    static void* operator new(std::size_t size) { return detail::TaskMemory::Allocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { detail::TaskMemory::Free(memory, size); }
 
     KiwoTaskStatus Status() const noexcept { return _status; }
 
@@ -74,7 +81,7 @@ public:
     KiwoTask& Done(F&& completeHandler) {
         if (util::IsEmptyCallable(completeHandler)) throw util::ArgumentNullException("completeHandler");
         if (_status == KiwoTaskStatus::Pending) {
-            _doneAction.Add(DoneHandler(std::forward<F>(completeHandler)));
+            _doneAction.Add(std::forward<F>(completeHandler));
         } else if (_status == KiwoTaskStatus::Resolved) {
             completeHandler();
         }
@@ -87,7 +94,7 @@ public:
     KiwoTask& Fail(F&& errorHandler) {
         if (util::IsEmptyCallable(errorHandler)) throw util::ArgumentNullException("errorHandler");
         if (_status == KiwoTaskStatus::Pending) {
-            _failAction.Add(FailHandler(std::forward<F>(errorHandler)));
+            _failAction.Add(std::forward<F>(errorHandler));
         } else if (_status == KiwoTaskStatus::Rejected) {
             const std::exception_ptr error = _errorInfo;
             errorHandler(error);
@@ -124,6 +131,8 @@ public:
     virtual void Reject(std::exception_ptr ex);
 
 private:
+    class CompletionScope;
+
     detail::HandlerList<DoneHandler> _doneAction;
     detail::HandlerList<FailHandler> _failAction;
     std::exception_ptr _errorInfo;

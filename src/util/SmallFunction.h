@@ -24,12 +24,14 @@ struct IsStdFunction<SmallFunction<Sig, N>> : std::true_type {};
 /// True for callables that can be empty: pointers to functions and function wrappers.
 template <class F>
 inline constexpr bool IsNullableCallable = std::is_pointer_v<F> || std::is_member_pointer_v<F> ||
-                                           detail::IsStdFunction<F>::value;
+                                           std::is_null_pointer_v<F> || detail::IsStdFunction<F>::value;
 
 /// True when `callable` is a function wrapper or pointer that holds nothing.
 template <class F>
 bool IsEmptyCallable(const F& callable) noexcept {
-    if constexpr (IsNullableCallable<std::remove_cvref_t<F>>) {
+    if constexpr (std::is_null_pointer_v<std::remove_cvref_t<F>>) {
+        return true;
+    } else if constexpr (IsNullableCallable<std::remove_cvref_t<F>>) {
         return !callable;
     } else {
         return false;
@@ -48,17 +50,16 @@ public:
         requires(!std::is_same_v<std::remove_cvref_t<F>, SmallFunction> &&
                  std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
     SmallFunction(F&& callable) {
-        using Fn = std::decay_t<F>;
-        if constexpr (IsNullable<Fn>) {
-            if (!callable) return;
-        }
-        if constexpr (FitsInline<Fn>) {
-            ::new (static_cast<void*>(_storage)) Fn(std::forward<F>(callable));
-            _ops = &InlineOps<Fn>;
-        } else {
-            ::new (static_cast<void*>(_storage)) Fn*(new Fn(std::forward<F>(callable)));
-            _ops = &HeapOps<Fn>;
-        }
+        Construct(std::forward<F>(callable));
+    }
+
+    /// Replaces the callable held with `callable`, built in place.
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, SmallFunction> &&
+                 std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+    void Emplace(F&& callable) {
+        Reset();
+        Construct(std::forward<F>(callable));
     }
 
     SmallFunction(SmallFunction&& other) noexcept { MoveFrom(other); }
@@ -98,7 +99,7 @@ private:
                                        std::is_nothrow_move_constructible_v<Fn>;
 
     template <class Fn>
-    static constexpr bool IsNullable = IsNullableCallable<Fn>;
+    static constexpr bool IsNullable = IsNullableCallable<Fn> && !std::is_null_pointer_v<Fn>;
 
     template <class Fn>
     static constexpr Ops InlineOps{
@@ -120,6 +121,21 @@ private:
         [](void* to, void* from) noexcept { ::new (to) Fn*(*static_cast<Fn**>(from)); },
         [](void* s) noexcept { delete *static_cast<Fn**>(s); },
     };
+
+    template <class F>
+    void Construct(F&& callable) {
+        using Fn = std::decay_t<F>;
+        if constexpr (IsNullable<Fn>) {
+            if (!callable) return;
+        }
+        if constexpr (FitsInline<Fn>) {
+            ::new (static_cast<void*>(_storage)) Fn(std::forward<F>(callable));
+            _ops = &InlineOps<Fn>;
+        } else {
+            ::new (static_cast<void*>(_storage)) Fn*(new Fn(std::forward<F>(callable)));
+            _ops = &HeapOps<Fn>;
+        }
+    }
 
     void MoveFrom(SmallFunction& other) noexcept {
         if (other._ops) {

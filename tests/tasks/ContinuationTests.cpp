@@ -220,6 +220,13 @@ TEST(Continuation, ContinuationsNobodyHoldsStillRunAndAreFreedAfterwards) {
         EXPECT_GT(captured.use_count(), 1);
     }
     EXPECT_EQ(captured.use_count(), 1);
+    {
+        // So is a continuation waiting on a returned task that can never complete.
+        KiwoTaskCompletionSource<int> second;
+        KiwoTasksUtilities::CompletedTask().Then([&second] { return second.ResultTask(); }).Done([captured](int) {});
+        EXPECT_GT(captured.use_count(), 1);
+    }
+    EXPECT_EQ(captured.use_count(), 1);
 }
 
 }  // namespace

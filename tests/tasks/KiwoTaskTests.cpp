@@ -186,6 +186,26 @@ TEST(KiwoTask, AHandlerErrorReachesTheCompleterAndStopsLaterHandlers) {
     EXPECT_FALSE(later);
 }
 
+TEST(KiwoTask, AHandlerMayDropTheLastReferenceToItsTask) {
+    for (const bool reject : {false, true}) {
+        SCOPED_TRACE(reject ? "reject" : "resolve");
+        auto* task = new KiwoTask<>();
+        IKiwoTask<> onlyOwner(task);
+        bool later = false;
+        task->Done([&] { onlyOwner = nullptr; });
+        task->Fail([&](const std::exception_ptr&) { onlyOwner = nullptr; });
+        task->Done([&] { later = true; });
+        task->Fail([&](const std::exception_ptr&) { later = true; });
+        if (reject) {
+            task->Reject();
+        } else {
+            task->Resolve();
+        }
+        EXPECT_TRUE(later) << "the task stays alive until its handlers ran";
+        EXPECT_FALSE(onlyOwner);
+    }
+}
+
 TEST(KiwoTask, CompletionReleasesHandlersSoTheirCapturesAreFreed) {
     auto captured = std::make_shared<int>(0);
     auto task = NewTask();
