@@ -40,21 +40,23 @@ void KiwoTask<void>::Dispose() {
 }
 
 // Completion sets the status first, so handlers that register on this task meanwhile see the
-// final status (and run at once or are dropped) instead of joining the lists being run. The
+// final status (and run at once or are dropped) instead of joining the lists being run. A shared
 // task keeps itself alive while its handlers run, since one of them may drop the last other
 // reference to it, and releases both lists afterwards, also when a handler fails.
 class KiwoTask<void>::CompletionScope {
 public:
-    explicit CompletionScope(KiwoTask& task) noexcept : _task(&task) {}
+    explicit CompletionScope(KiwoTask& task) noexcept
+        : _task(task), _keepAlive(task.RefCount() > 0 ? &task : nullptr) {}
     ~CompletionScope() {
-        _task->_doneAction.Clear();
-        _task->_failAction.Clear();
+        _task._doneAction.Clear();
+        _task._failAction.Clear();
     }
     CompletionScope(const CompletionScope&) = delete;
     CompletionScope& operator=(const CompletionScope&) = delete;
 
 private:
-    util::Ref<KiwoTask> _task;
+    KiwoTask& _task;
+    util::Ref<KiwoTask> _keepAlive;  // released after the lists are cleared
 };
 
 void KiwoTask<void>::Resolve() {

@@ -206,6 +206,14 @@ TEST(KiwoTask, AHandlerMayDropTheLastReferenceToItsTask) {
     }
 }
 
+TEST(KiwoTask, ATaskNobodySharesCanCompleteToo) {
+    KiwoTask<int> local;
+    int seen = 0;
+    local.Done([&] { seen = local.Result(); });
+    local.SetValue(3);
+    EXPECT_EQ(seen, 3);
+}
+
 TEST(KiwoTask, CompletionReleasesHandlersSoTheirCapturesAreFreed) {
     auto captured = std::make_shared<int>(0);
     auto task = NewTask();
