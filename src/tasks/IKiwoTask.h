@@ -20,9 +20,7 @@ namespace detail {
 template <class R>
 struct TaskHandleTraits : std::false_type {};
 template <class T>
-struct TaskHandleTraits<IKiwoTask<T>> : std::true_type {
-    using Value = T;
-};
+struct TaskHandleTraits<IKiwoTask<T>> : std::true_type {};
 template <class R>
 inline constexpr bool IsTaskHandle = TaskHandleTraits<std::remove_cvref_t<R>>::value;
 
