@@ -1,5 +1,7 @@
 #include "engine/core/FrameDriver.h"
 
+#include <thread>
+
 #include "util/Errors.h"
 
 namespace engine {
@@ -11,11 +13,47 @@ FrameDriver::FrameDriver(Duration frameTime, LocalDateTime start)
     }
 }
 
+FrameDriver::FrameDriver(RealTimeTag, int targetFrameRate)
+    : _realTime(true),
+      _frameTime(targetFrameRate > 0 ? Duration(1'000'000'000 / targetFrameRate) : Duration::zero()),
+      _scope(_realClock, _queue) {
+    if (targetFrameRate < 0) throw util::ArgumentException("The frame rate cannot be negative", "targetFrameRate");
+    _lastFrameAt = _realClock.Monotonic();
+}
+
+FrameDriver FrameDriver::RealTime(int targetFrameRate) { return FrameDriver(RealTimeTag{}, targetFrameRate); }
+
 FrameDriver::~FrameDriver() { _queue.Clear(); }
 
+SimulatedClock& FrameDriver::Clock() {
+    if (_realTime) throw util::InvalidOperationException("This frame driver runs on the real clock");
+    return _clock;
+}
+
+void FrameDriver::SetSteps(Step beforeQueue, Step afterQueue) {
+    _beforeQueue = std::move(beforeQueue);
+    _afterQueue = std::move(afterQueue);
+}
+
+Duration FrameDriver::NextDelta() {
+    if (!_realTime) {
+        _clock.Advance(_frameTime);
+        return _frameTime;
+    }
+    const Duration slot = _lastFrameAt + _frameTime;
+    const Duration now = _realClock.Monotonic();
+    if (now < slot) std::this_thread::sleep_for(slot - now);
+    const Duration at = _realClock.Monotonic();
+    const Duration delta = std::min(at - _lastFrameAt, LongestRealFrame);
+    _lastFrameAt = at;
+    return delta;
+}
+
 void FrameDriver::RunFrame() {
-    _clock.Advance(_frameTime);
+    _lastDelta = NextDelta();
+    if (_beforeQueue) _beforeQueue(_lastDelta);
     _queue.Drain();
+    if (_afterQueue) _afterQueue(_lastDelta);
     ++_frameCount;
 }
 

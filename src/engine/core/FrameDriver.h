@@ -9,18 +9,34 @@
 
 namespace engine {
 
-/// Runs frames on a simulated clock: each frame advances the clock by the frame time, then
-/// drains the main-thread work queue. Installs its clock and queue as the current ones for its
-/// lifetime. Tests and headless runs use it; the full engine loop builds on it.
+/// Runs frames: each frame moves the clock on, runs the steps before the work queue, drains the
+/// main-thread work queue, then runs the steps after it. Installs its clock and queue as the
+/// current ones for its lifetime.
+///
+/// On the simulated clock (tests, headless runs) every frame advances the clock by the fixed
+/// frame time, so runs are fast and repeat exactly. On the real clock (windowed runs) a frame
+/// waits for its slot at the target frame rate and measures the time that passed.
 class FrameDriver {
 public:
     static constexpr Duration DefaultFrameTime = std::chrono::nanoseconds(1'000'000'000 / 60);
+    /// The longest frame a real-clock run reports, so a stall does not become one huge step.
+    static constexpr Duration LongestRealFrame = std::chrono::milliseconds(250);
 
-    explicit FrameDriver(Duration frameTime = DefaultFrameTime,
-                         LocalDateTime start = SimulatedClock::DefaultStart());
+    using Step = std::function<void(Duration delta)>;
+
+    /// A driver on a simulated clock starting at `start`.
+    explicit FrameDriver(Duration frameTime = DefaultFrameTime, LocalDateTime start = SimulatedClock::DefaultStart());
+
+    /// A driver on the real clock aiming at `targetFrameRate` frames per second (0: no waiting).
+    static FrameDriver RealTime(int targetFrameRate);
+
     ~FrameDriver();
     FrameDriver(const FrameDriver&) = delete;
     FrameDriver& operator=(const FrameDriver&) = delete;
+    FrameDriver(FrameDriver&& other) = delete;
+
+    /// The work of a frame around the queue (the engine loop sets them).
+    void SetSteps(Step beforeQueue, Step afterQueue);
 
     /// One frame.
     void RunFrame();
@@ -32,16 +48,33 @@ public:
     /// `maxFrames` frames. Returns whether the condition held.
     bool RunUntil(const std::function<bool()>& condition, std::int64_t maxFrames);
 
-    SimulatedClock& Clock() noexcept { return _clock; }
+    bool IsSimulated() const noexcept { return !_realTime; }
+    /// The simulated clock; an error on a real-clock driver.
+    SimulatedClock& Clock();
+    /// The clock frames run on.
+    engine::Clock& CurrentClock() noexcept { return _realTime ? static_cast<engine::Clock&>(_realClock) : _clock; }
     WorkQueue& Queue() noexcept { return _queue; }
     Duration FrameTime() const noexcept { return _frameTime; }
+    /// The time the last frame covered.
+    Duration LastDelta() const noexcept { return _lastDelta; }
     std::int64_t FrameCount() const noexcept { return _frameCount; }
 
 private:
+    struct RealTimeTag {};
+    FrameDriver(RealTimeTag, int targetFrameRate);
+
+    Duration NextDelta();
+
+    bool _realTime = false;
     Duration _frameTime;
     SimulatedClock _clock;
+    RealClock _realClock;
     WorkQueue _queue;
     MainThread::Scope _scope;
+    Step _beforeQueue;
+    Step _afterQueue;
+    Duration _lastDelta{0};
+    Duration _lastFrameAt{0};
     std::int64_t _frameCount = 0;
 };
 

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class LoadContext;
+using Json = nlohmann::ordered_json;
+
+/// A value in a scene file that does not fit its field; the loader adds the file, the object
+/// path and the field to the message.
+class FieldError : public std::runtime_error {
+public:
+    explicit FieldError(const std::string& message) : std::runtime_error(message) {}
+};
+
+/// How one serialized field is read into a component.
+struct FieldDescriptor {
+    std::string Name;
+    std::function<void(Component&, const Json&, LoadContext&)> Read;
+};
+
+/// A component type known by name to the scene loader: how to make one, the steps it takes and
+/// its serialized fields.
+struct ComponentType {
+    std::string Name;
+    std::type_index Type;
+    std::function<std::unique_ptr<Component>()> Create;
+    std::uint8_t Steps = AllSteps;
+    std::vector<FieldDescriptor> Fields;
+
+    const FieldDescriptor* FindField(std::string_view name) const {
+        for (const FieldDescriptor& field : Fields) {
+            if (field.Name == name) return &field;
+        }
+        return nullptr;
+    }
+};
+
+template <class V>
+struct FieldCodec;
+
+/// What a type's `static void Describe(FieldList<T>& fields)` fills in:
+/// `fields.Field("Speed", &Runner::Speed).Field("Target", &Runner::Target);`
+template <class T>
+class FieldList {
+public:
+    explicit FieldList(std::vector<FieldDescriptor>& fields) : _fields(fields) {}
+
+    template <class V>
+    FieldList& Field(std::string name, V T::*member) {
+        _fields.push_back({std::move(name), [member](Component& component, const Json& value, LoadContext& context) {
+                               FieldCodec<V>::Read(value, static_cast<T&>(component).*member, context);
+                           }});
+        return *this;
+    }
+
+private:
+    std::vector<FieldDescriptor>& _fields;
+};
+
+/// The component types scenes and templates may name. Each type registers once, under the name
+/// the files use.
+class ComponentRegistry {
+public:
+    /// The registry the game registers its types with.
+    static ComponentRegistry& Global();
+
+    /// Registers `T` (default-constructible) under `name`, with the fields its `Describe` lists.
+    /// A second registration of the name or of the type is an error.
+    template <class T>
+    const ComponentType& Register(std::string name) {
+        ComponentType type{name, std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, StepsOf<T>(), {}};
+        if constexpr (requires(FieldList<T>& fields) { T::Describe(fields); }) {
+            FieldList<T> fields(type.Fields);
+            T::Describe(fields);
+        }
+        return Add(std::move(type));
+    }
+
+    const ComponentType* Find(std::string_view name) const;
+    const ComponentType* Find(std::type_index type) const;
+
+    /// Forgets a type (for tests that register their own).
+    void Unregister(std::string_view name);
+
+private:
+    const ComponentType& Add(ComponentType type);
+
+    std::vector<std::unique_ptr<ComponentType>> _types;
+    std::unordered_map<std::string, const ComponentType*> _byName;
+    std::unordered_map<std::type_index, const ComponentType*> _byType;
+};
+
+/// Member names of an enumeration, as scene files write them. Register once per enumeration:
+/// `EnumNames<Kind>::Set({{"Obstacle", Kind::Obstacle}, {"Heart", Kind::Heart}});`
+template <class E>
+struct EnumNames {
+    static std::vector<std::pair<std::string, E>>& Members() {
+        static std::vector<std::pair<std::string, E>> members;
+        return members;
+    }
+    static void Set(std::vector<std::pair<std::string, E>> members) { Members() = std::move(members); }
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/Random.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+FrameDriver MakeDriver(const EngineOptions& options) {
+    if (options.RealTime) return FrameDriver::RealTime(options.TargetFrameRate);
+    return FrameDriver(options.FrameTime);
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : _frames(MakeDriver(options)),
+      _world(std::make_unique<World>()),
+      _scenes(std::make_unique<SceneManager>(*_world)),
+      _previous(g_current) {
+    Random::Seed(options.Seed);
+    _frames.SetSteps([this](Duration delta) { BeforeQueue(delta); }, [this](Duration) { AfterQueue(); });
+    g_current = this;
+}
+
+Engine::~Engine() {
+    g_current = _previous;
+    _scenes.reset();
+    _world.reset();  // components' destruction steps may still post work: the queue outlives them
+}
+
+Engine* Engine::Current() noexcept { return g_current; }
+
+void Engine::SetApplicationPaused(bool paused) { _world->SetApplicationPaused(paused); }
+
+void Engine::BeforeQueue(Duration delta) {
+    _scenes->SetInFrame(true);
+    _deltaSeconds = std::chrono::duration<float>(delta).count();
+    _timeSinceStart += std::chrono::duration<double>(delta).count();
+    _input.Run();
+    _accumulated += delta;
+    for (int steps = 0; _accumulated >= FixedStep; ++steps) {
+        if (steps == MaxFixedStepsPerFrame) {
+            _accumulated = Duration::zero();
+            break;
+        }
+        _accumulated -= FixedStep;
+        _world->RunFixedUpdate();
+        _physics.Run();
+    }
+    _world->RunUpdate();
+}
+
+void Engine::AfterQueue() {
+    _late.Run();
+    _world->RunLateUpdate();
+    _draw.Run();
+    _world->ProcessDestroyed();
+    _scenes->SetInFrame(false);
+    _scenes->ProcessPending();
+}
+
+}  // namespace engine

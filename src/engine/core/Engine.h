@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/FrameDriver.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+/// How an engine runs.
+struct EngineOptions {
+    /// Frames on the real clock at `TargetFrameRate` (windowed) instead of the simulated clock.
+    bool RealTime = false;
+    /// The frame time of the simulated clock.
+    Duration FrameTime = FrameDriver::DefaultFrameTime;
+    int TargetFrameRate = 60;
+    /// The seed of the engine's random source.
+    std::uint64_t Seed = 1;
+};
+
+/// Work that later layers hang into the frame, called in the order added.
+class FrameHook {
+public:
+    using Id = std::uint64_t;
+    Id Add(std::function<void()> work) {
+        _work.emplace_back(++_lastId, std::move(work));
+        return _lastId;
+    }
+    void Remove(Id id) { std::erase_if(_work, [id](const auto& entry) { return entry.first == id; }); }
+    void Run() const {
+        for (std::size_t i = 0; i < _work.size(); ++i) _work[i].second();
+    }
+
+private:
+    std::vector<std::pair<Id, std::function<void()>>> _work;
+    Id _lastId = 0;
+};
+
+/// The frame loop around a world:
+///
+/// 1. input; 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
+///    fixed step, then the physics hook); 3. components' per-frame step; 4. the main-thread work
+///    queue; 5. the late hooks (tweens, animation); 6. components' late step (constraints,
+///    camera); 7. drawing; 8. destruction of what was marked during the frame, then a scene load
+///    asked for during the frame.
+class Engine {
+public:
+    static constexpr Duration FixedStep = std::chrono::milliseconds(20);
+    /// At most this many fixed steps per frame, so a slow frame does not snowball.
+    static constexpr int MaxFixedStepsPerFrame = 8;
+
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine whose frame loop runs (the last one made that is still alive).
+    static Engine* Current() noexcept;
+
+    World& GetWorld() noexcept { return *_world; }
+    SceneManager& Scenes() noexcept { return *_scenes; }
+    FrameDriver& Frames() noexcept { return _frames; }
+
+    void RunFrame() { _frames.RunFrame(); }
+    void RunFrames(std::int64_t count) { _frames.RunFrames(count); }
+    bool RunUntil(const std::function<bool()>& condition, std::int64_t maxFrames) {
+        return _frames.RunUntil(condition, maxFrames);
+    }
+
+    /// Tells the components that the application was paused or resumed.
+    void SetApplicationPaused(bool paused);
+
+    FrameHook& InputHook() noexcept { return _input; }
+    /// Runs after the components' fixed step in every fixed step.
+    FrameHook& PhysicsHook() noexcept { return _physics; }
+    FrameHook& LateHook() noexcept { return _late; }
+    FrameHook& DrawHook() noexcept { return _draw; }
+
+    /// Seconds the current frame covers, the fixed step, seconds since the engine started.
+    float DeltaTime() const noexcept { return _deltaSeconds; }
+    float FixedDeltaTime() const noexcept { return std::chrono::duration<float>(FixedStep).count(); }
+    double TimeSinceStart() const noexcept { return _timeSinceStart; }
+
+private:
+    void BeforeQueue(Duration delta);
+    void AfterQueue();
+
+    FrameDriver _frames;
+    std::unique_ptr<World> _world;
+    std::unique_ptr<SceneManager> _scenes;
+    FrameHook _input;
+    FrameHook _physics;
+    FrameHook _late;
+    FrameHook _draw;
+    Duration _accumulated{0};
+    float _deltaSeconds = 0.0f;
+    double _timeSinceStart = 0.0;
+    Engine* _previous = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "util/Errors.h"
+
+namespace engine {
+
+Vector3 Transform::Position() const {
+    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+}
+
+Quaternion Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+
+void Transform::SetPosition(const Vector3& position) {
+    _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;
+}
+
+void Transform::SetRotation(const Quaternion& rotation) {
+    _localRotation = glm::normalize(_parent ? glm::inverse(_parent->Rotation()) * rotation : rotation);
+}
+
+void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+}
+
+Matrix4 Transform::LocalToWorld() const {
+    Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                    glm::scale(Matrix4(1.0f), _localScale);
+    return _parent ? _parent->LocalToWorld() * local : local;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const { return Vector3(LocalToWorld() * Vector4(local, 1.0f)); }
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+    return Vector3(glm::inverse(LocalToWorld()) * Vector4(world, 1.0f));
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+    const Vector3 direction = target - Position();
+    if (glm::length(direction) < 1e-6f) return;
+    SetRotation(glm::quatLookAtLH(glm::normalize(direction), worldUp));
+}
+
+Transform& Transform::Root() {
+    Transform* root = this;
+    while (root->_parent) root = root->_parent;
+    return *root;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->_parent) {
+        if (t == &ancestor) return true;
+    }
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == _parent) return;
+    if (parent && parent->IsChildOf(*this)) {
+        throw util::InvalidOperationException("Cannot make '" + Path() + "' a child of its own descendant '" +
+                                              parent->Path() + "'");
+    }
+    const Vector3 position = Position();
+    const Quaternion rotation = Rotation();
+    World& world = _owner.GetWorld();
+    world.RemoveFromParentOrScene(_owner);
+    if (parent) {
+        _parent = parent;
+        parent->_children.push_back(this);
+    } else {
+        world.AddRoot(_owner, world.ActiveScene());
+    }
+    if (worldPositionStays) {
+        SetPosition(position);
+        SetRotation(rotation);
+    }
+    _owner.RefreshActiveInHierarchy();
+}
+
+std::size_t Transform::SiblingIndex() const {
+    const std::vector<Transform*>* siblings = _parent ? &_parent->_children : nullptr;
+    if (!siblings) {
+        const Scene* scene = _owner.GetScene();
+        if (!scene) return 0;
+        const auto& roots = scene->RootObjects();
+        return static_cast<std::size_t>(std::find(roots.begin(), roots.end(), &_owner) - roots.begin());
+    }
+    return static_cast<std::size_t>(std::find(siblings->begin(), siblings->end(), this) - siblings->begin());
+}
+
+void Transform::SetSiblingIndex(std::size_t index) {
+    if (!_parent) return;
+    auto& siblings = _parent->_children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (const Transform* child : current->_children) {
+            if (child->_owner.Name() == name) {
+                next = child;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(current);
+}
+
+std::string Transform::Path() const {
+    std::string path = _owner.Name();
+    for (const Transform* t = _parent; t; t = t->_parent) path = t->_owner.Name() + "/" + path;
+    return path;
+}
+
+}  // namespace engine

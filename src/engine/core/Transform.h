@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class GameObject;
+
+/// Where an object is: position, rotation and scale relative to its parent, the parent itself and
+/// the ordered children. World placement is derived from the chain of parents.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : _owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& Owner() const { return _owner; }
+
+    const Vector3& LocalPosition() const { return _localPosition; }
+    const Quaternion& LocalRotation() const { return _localRotation; }
+    const Vector3& LocalScale() const { return _localScale; }
+    void SetLocalPosition(const Vector3& position) { _localPosition = position; }
+    void SetLocalRotation(const Quaternion& rotation) { _localRotation = glm::normalize(rotation); }
+    void SetLocalScale(const Vector3& scale) { _localScale = scale; }
+
+    /// World position and rotation.
+    Vector3 Position() const;
+    Quaternion Rotation() const;
+    void SetPosition(const Vector3& position);
+    void SetRotation(const Quaternion& rotation);
+    void SetPositionAndRotation(const Vector3& position, const Quaternion& rotation);
+
+    /// The local-to-world matrix.
+    Matrix4 LocalToWorld() const;
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+    Vector3 Forward() const { return Rotation() * Vector3(0, 0, 1); }
+    Vector3 Right() const { return Rotation() * Vector3(1, 0, 0); }
+    Vector3 Up() const { return Rotation() * Vector3(0, 1, 0); }
+
+    /// Turns the object so that its forward axis points at `target`.
+    void LookAt(const Vector3& target, const Vector3& worldUp = Vector3(0, 1, 0));
+
+    Transform* Parent() const { return _parent; }
+    const std::vector<Transform*>& Children() const { return _children; }
+    std::size_t ChildCount() const { return _children.size(); }
+    Transform& GetChild(std::size_t index) const { return *_children.at(index); }
+    Transform& Root();
+
+    /// Moves the object under `parent` (none: to the root of its scene) at the end of the
+    /// parent's children. With `worldPositionStays` the world placement is kept, otherwise the
+    /// local one. Making an object its own ancestor is an error.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+    std::size_t SiblingIndex() const;
+    void SetSiblingIndex(std::size_t index);
+
+    /// The descendant at a path of child names such as "Body/Head"; null when there is none.
+    Transform* Find(std::string_view path) const;
+
+    /// The names from the root down to this object, joined by '/'.
+    std::string Path() const;
+
+    bool IsChildOf(const Transform& ancestor) const;
+
+private:
+    friend class GameObject;
+    friend class World;
+
+    GameObject& _owner;
+    Vector3 _localPosition{0.0f};
+    Quaternion _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 _localScale{1.0f};
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+};
+
+}  // namespace engine

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "EngineTestSupport.h"
+#include "engine/core/World.h"
+#include "util/Errors.h"
+
+namespace engine::testing {
+namespace {
+
+using Log = std::vector<std::string>;
+
+bool Near(const Vector3& a, const Vector3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+
+class ObjectModel : public ::testing::Test {
+protected:
+    ObjectModel() { Recorder::Log().clear(); }
+    World world;
+};
+
+class Base : public Component {};
+class Derived : public Base {};
+
+TEST_F(ObjectModel, ComponentsAreFoundByTypeIncludingDerivedTypesAndInChildren) {
+    GameObject& root = world.CreateObject("root");
+    GameObject& child = world.CreateObject("child", &root.GetTransform());
+    GameObject& grandchild = world.CreateObject("grandchild", &child.GetTransform());
+    Derived& onRoot = root.AddComponent<Derived>();
+    Base& onGrandchild = grandchild.AddComponent<Base>();
+    child.SetActive(false);
+
+    EXPECT_EQ(root.GetComponent<Base>(), &onRoot) << "a derived type matches a base request";
+    EXPECT_EQ(root.GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(root.GetComponentsInChildren<Base>(), (std::vector<Base*>{&onRoot, &onGrandchild}));
+    EXPECT_EQ(root.GetComponentsInChildren<Base>(false), std::vector<Base*>{&onRoot});
+    EXPECT_EQ(world.FindObjectsOfType<Base>().size(), 2u) << "inactive objects included";
+    EXPECT_EQ(grandchild.GetTransform().Path(), "root/child/grandchild");
+    EXPECT_EQ(root.GetTransform().Find("child/grandchild"), &grandchild.GetTransform());
+    EXPECT_EQ(root.GetTransform().Find("child/nobody"), nullptr);
+}
+
+TEST_F(ObjectModel, WorldPlacementFollowsTheParentsAndReparentingKeepsWhatIsAsked) {
+    GameObject& parent = world.CreateObject("parent");
+    parent.GetTransform().SetLocalPosition({10, 0, 0});
+    parent.GetTransform().SetLocalRotation(EulerDegrees({0, 90, 0}));
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    child.GetTransform().SetLocalPosition({0, 0, 1});
+    // Turned 90 degrees about y, the parent's forward (z) points along x.
+    EXPECT_TRUE(Near(child.GetTransform().Position(), {11, 0, 0}));
+
+    GameObject& other = world.CreateObject("other");
+    other.GetTransform().SetLocalPosition({0, 5, 0});
+    child.GetTransform().SetParent(&other.GetTransform(), true);
+    EXPECT_TRUE(Near(child.GetTransform().Position(), {11, 0, 0})) << "world placement kept";
+    EXPECT_TRUE(Near(child.GetTransform().Forward(), {1, 0, 0}));
+
+    child.GetTransform().SetParent(&parent.GetTransform(), false);
+    EXPECT_TRUE(Near(child.GetTransform().LocalPosition(), {11, -5, 0})) << "local placement kept";
+    EXPECT_EQ(parent.GetTransform().ChildCount(), 1u);
+    EXPECT_EQ(other.GetTransform().ChildCount(), 0u);
+
+    child.GetTransform().SetParent(nullptr);
+    EXPECT_EQ(child.GetScene(), &world.ActiveScene());
+    EXPECT_THROW(parent.GetTransform().SetParent(&parent.GetTransform()), util::InvalidOperationException);
+}
+
+TEST_F(ObjectModel, LifeCycleStepsRunInOrderWithActivation) {
+    GameObject& object = world.CreateObject("a");
+    object.SetActive(false);
+    Recorder& recorder = object.AddComponent<Recorder>();
+    EXPECT_TRUE(Recorder::Log().empty()) << "no creation step on an inactive object";
+
+    object.SetActive(true);
+    EXPECT_EQ(Recorder::Log(), (Log{"a.Awake", "a.OnEnable"}));
+    world.RunFixedUpdate();
+    world.RunUpdate();
+    world.RunLateUpdate();
+    EXPECT_EQ(Recorder::Log(), (Log{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+
+    Recorder::Log().clear();
+    recorder.SetEnabled(false);
+    world.RunUpdate();
+    recorder.SetEnabled(true);
+    world.RunUpdate();
+    object.SetActive(false);
+    world.RunUpdate();
+    EXPECT_EQ(Recorder::Log(), (Log{"a.OnDisable", "a.OnEnable", "a.Update", "a.OnDisable"}));
+}
+
+TEST_F(ObjectModel, ADisabledComponentIsCreatedButStartsOnlyOnceEnabled) {
+    GameObject& object = world.CreateObject("a");
+    object.SetActive(false);
+    Recorder& recorder = object.AddComponent<Recorder>();
+    recorder.SetEnabled(false);
+    object.SetActive(true);
+    world.RunUpdate();
+    EXPECT_EQ(Recorder::Log(), Log{"a.Awake"});
+    recorder.SetEnabled(true);
+    world.RunUpdate();
+    EXPECT_EQ(Recorder::Log(), (Log{"a.Awake", "a.OnEnable", "a.Start", "a.Update"}));
+}
+
+TEST_F(ObjectModel, DestructionHappensWhenProcessedWithTheStepsForTheWholeTree) {
+    GameObject& parent = world.CreateObject("parent");
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    parent.AddComponent<Recorder>();
+    child.AddComponent<Recorder>();
+    world.RunUpdate();
+    Recorder::Log().clear();
+
+    world.Destroy(parent);
+    world.Destroy(child);  // goes with its parent, once
+    world.Destroy(parent);
+    EXPECT_TRUE(parent.IsDestroyed());
+    world.RunUpdate();
+    EXPECT_EQ(Recorder::Log(), (Log{"parent.Update", "child.Update"})) << "marked objects live to the end of the frame";
+    Recorder::Log().clear();
+    world.ProcessDestroyed();
+    EXPECT_EQ(Recorder::Log(), (Log{"parent.OnDisable", "child.OnDisable", "parent.OnDestroy", "child.OnDestroy"}));
+    EXPECT_EQ(world.ObjectCount(), 0u);
+    world.RunUpdate();
+}
+
+TEST_F(ObjectModel, DestroyingAComponentLeavesItsObject) {
+    GameObject& object = world.CreateObject("a");
+    Recorder& recorder = object.AddComponent<Recorder>();
+    object.AddComponent<Base>();
+    world.Destroy(recorder);
+    EXPECT_EQ(object.GetComponent<Recorder>(), nullptr) << "a marked component is no longer found";
+    world.ProcessDestroyed();
+    EXPECT_EQ(Recorder::Log(), (Log{"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(object.Components().size(), 1u);
+}
+
+TEST_F(ObjectModel, ComponentsAddedDuringAStepWaitForTheNextFrame) {
+    struct Spawner : Component {
+        void Update() override {
+            if (!spawned) {
+                spawned = true;
+                Owner().AddComponent<Recorder>("spawned");
+            }
+        }
+        bool spawned = false;
+    };
+    GameObject& object = world.CreateObject("a");
+    object.AddComponent<Spawner>();
+    world.RunUpdate();
+    EXPECT_EQ(Recorder::Log(), (Log{"spawned.Awake", "spawned.OnEnable"}));
+    world.RunUpdate();
+    EXPECT_EQ(Recorder::Log(), (Log{"spawned.Awake", "spawned.OnEnable", "spawned.Start", "spawned.Update"}));
+}
+
+TEST_F(ObjectModel, KeptObjectsSurviveUnloadingAndPauseReachesActiveComponents) {
+    GameObject& kept = world.CreateObject("kept");
+    GameObject& child = world.CreateObject("child", &kept.GetTransform());
+    kept.AddComponent<Recorder>();
+    world.CreateObject("dropped").AddComponent<Recorder>();
+    world.DontDestroyOnLoad(child);  // keeps the whole tree, from its root
+    world.UnloadScenes();
+    EXPECT_EQ(world.ObjectCount(), 2u);
+    EXPECT_EQ(kept.GetScene(), &world.PersistentScene());
+    Recorder::Log().clear();
+    world.SetApplicationPaused(true);
+    world.SetApplicationPaused(false);
+    EXPECT_EQ(Recorder::Log(), (Log{"kept.Pause", "kept.Resume"}));
+}
+
+}  // namespace
+}  // namespace engine::testing
