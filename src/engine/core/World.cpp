@@ -9,9 +9,8 @@ namespace engine {
 World::World() : _persistent(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 
 World::~World() {
-    _tearingDown = true;
     UnloadScenes();
-    while (!_persistent->_roots.empty()) DestroyNow(*_persistent->_roots.back(), false);
+    DestroyTreesNow(std::vector<GameObject*>(_persistent->_roots));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -59,10 +58,9 @@ void World::DontDestroyOnLoad(GameObject& object) {
 }
 
 void World::UnloadScenes() {
-    for (const auto& scene : _scenes) {
-        while (!scene->_roots.empty()) DestroyNow(*scene->_roots.back(), false);
-    }
-    DropDestroyedFromLists();
+    std::vector<GameObject*> roots;
+    for (const auto& scene : _scenes) roots.insert(roots.end(), scene->_roots.begin(), scene->_roots.end());
+    DestroyTreesNow(roots);
     _scenes.clear();
 }
 
@@ -227,12 +225,15 @@ void World::DestroyComponentNow(Component& component) {
     if (it != components.end()) components.erase(it);
 }
 
-void World::DestroyNow(GameObject& root, bool dropFromLists) {
-    // Disable and destruction steps for the whole tree, parents before children, then delete it.
-    std::vector<GameObject*> tree{&root};
+void World::DestroyNow(GameObject& root) { DestroyTreesNow({&root}); }
+
+void World::DestroyTreesNow(const std::vector<GameObject*>& roots) {
+    // Every object of the trees, parents before children.
+    std::vector<GameObject*> tree(roots.begin(), roots.end());
     for (std::size_t i = 0; i < tree.size(); ++i) {
         for (Transform* child : tree[i]->_transform._children) tree.push_back(&child->Owner());
     }
+    // Disable steps for all, then destruction steps for all.
     for (GameObject* object : tree) {
         object->_destroyed = true;
         for (auto& component : object->_components) {
@@ -248,16 +249,13 @@ void World::DestroyNow(GameObject& root, bool dropFromLists) {
             if (component->_awake) component->OnDestroy();
         }
     }
-    // Nothing may still point at the tree once it is freed.
-    const auto inTree = [&](const GameObject* object) { return std::find(tree.begin(), tree.end(), object) != tree.end(); };
-    _destroyedObjects.erase(std::remove_if(_destroyedObjects.begin(), _destroyedObjects.end(), inTree),
-                            _destroyedObjects.end());
-    _destroyedComponents.erase(std::remove_if(_destroyedComponents.begin(), _destroyedComponents.end(),
-                                              [&](const Component* c) { return inTree(c->_owner); }),
-                               _destroyedComponents.end());
-    _loadedRoots.erase(std::remove_if(_loadedRoots.begin(), _loadedRoots.end(), inTree), _loadedRoots.end());
-    if (dropFromLists) DropDestroyedFromLists();
-    RemoveFromParentOrScene(root);
+    // Nothing may still point at the trees once they are freed.
+    const auto gone = [](const GameObject* object) { return object->_destroyed; };
+    std::erase_if(_destroyedObjects, gone);
+    std::erase_if(_destroyedComponents, [](const Component* c) { return c->_owner->_destroyed; });
+    std::erase_if(_loadedRoots, gone);
+    DropDestroyedFromLists();
+    for (GameObject* root : roots) RemoveFromParentOrScene(*root);
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) DeleteObject(**it);
 }
 

@@ -115,7 +115,9 @@ private:
 
     void AddRoot(GameObject& object, Scene& scene);
     void RemoveFromParentOrScene(GameObject& object);
-    void DestroyNow(GameObject& object, bool dropFromLists = true);
+    void DestroyNow(GameObject& object);
+    /// Destroys whole trees at once: their steps run, then nothing refers to them, then they go.
+    void DestroyTreesNow(const std::vector<GameObject*>& roots);
     void DestroyComponentNow(Component& component);
     void DeleteObject(GameObject& object);
 
@@ -130,7 +132,6 @@ private:
     std::vector<Component*> _destroyedComponents;
     std::vector<GameObject*> _loadedRoots;
     int _loadingDepth = 0;
-    bool _tearingDown = false;
 };
 
 }  // namespace engine
