@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <random>
-
-#include "engine/core/FrameDriver.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "tasks/Tasks.h"
 
 namespace app {
@@ -27,22 +26,20 @@ IKiwoTask<> Countdown(std::ostream& out) {
 }
 
 /// One runner crossing its sections; each section takes a random 2 to 5 seconds.
-IKiwoTask<> Run(int index, std::mt19937_64& random, DemoOutcome& outcome, std::ostream& out,
-                tasks::CancellationToken raceToken) {
-    std::uniform_int_distribution<int> sectionMilliseconds(2000, 5000);
+IKiwoTask<> Run(int index, DemoOutcome& outcome, std::ostream& out, tasks::CancellationToken raceToken) {
     for (int section = 1; section <= SectionsPerTrack; ++section) {
-        co_await KiwoTasksUtilities::Delay(sectionMilliseconds(random), raceToken);
+        co_await KiwoTasksUtilities::Delay(engine::Random::Range(2000, 5001), raceToken);
     }
     outcome.Places.push_back(RunnerName(index));
     out << fmt::format("  {0} finishes, place {1}\n", RunnerName(index), outcome.Places.size());
 }
 
-IKiwoTask<> Race(const DemoOptions& options, std::mt19937_64& random, DemoOutcome& outcome, std::ostream& out) {
+IKiwoTask<> Race(const DemoOptions& options, DemoOutcome& outcome, std::ostream& out) {
     tasks::CancellationTokenSource raceCancellation;
     co_await Countdown(out);
     std::vector<IKiwoTask<>> runners;
     for (int i = 0; i < options.Runners; ++i) {
-        runners.push_back(Run(i, random, outcome, out, raceCancellation.Token()));
+        runners.push_back(Run(i, outcome, out, raceCancellation.Token()));
     }
     const auto limit = std::chrono::duration_cast<engine::Duration>(std::chrono::duration<double>(options.TimeLimitSeconds));
     try {
@@ -60,18 +57,17 @@ DemoOutcome RunHeadlessDemo(const DemoOptions& options, std::ostream& out) {
     if (options.Runners < 1 || options.Runners > 5) {
         throw util::ArgumentException("A race has 1 to 5 runners", "Runners");
     }
-    engine::FrameDriver frames;
-    std::mt19937_64 random(options.Seed);
+    engine::Engine engine({.Seed = options.Seed});
     DemoOutcome outcome;
     out << fmt::format("Race of {0} runners, seed {1}, time limit {2} s\n", options.Runners, options.Seed,
                        options.TimeLimitSeconds);
-    const IKiwoTask<> race = Race(options, random, outcome, out);
+    const IKiwoTask<> race = Race(options, outcome, out);
     const std::int64_t maxFrames = static_cast<std::int64_t>((options.TimeLimitSeconds + 10) * 60) + 60;
-    frames.RunUntil([&] { return race.Status() != tasks::KiwoTaskStatus::Pending; }, maxFrames);
+    engine.RunUntil([&] { return race.Status() != tasks::KiwoTaskStatus::Pending; }, maxFrames);
     race.ThrowIfError();
-    outcome.Frames = frames.FrameCount();
+    outcome.Frames = engine.Frames().FrameCount();
     out << fmt::format("Race over after {0} frames ({1:.2f} s of game time)\n", outcome.Frames,
-                       std::chrono::duration<double>(frames.Clock().Monotonic()).count());
+                       engine.TimeSinceStart());
     return outcome;
 }
 
