@@ -1,0 +1,141 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+/// A preference store that cannot be opened, or a save that did not reach the disk. The message
+/// names the database file and, for SQLite failures, carries SQLite's own message.
+class PreferenceStoreException : public std::runtime_error {
+public:
+    explicit PreferenceStoreException(const std::string& message) : std::runtime_error(message) {}
+};
+
+/// The game's key-value store for progress and settings (JSON documents as strings, and a few
+/// numbers), kept in a SQLite database that survives a kill in the middle of a save.
+///
+/// Reads and writes work on an in-memory copy loaded at open; `Save` writes every change since
+/// the last save in one transaction. The destructor saves what is left unsaved. One thread only.
+class PreferenceStore {
+public:
+    /// The name of the database file inside the data folder.
+    static constexpr std::string_view FileName = "preferences.db";
+
+    /// How long a save waits for a lock held by another connection unless told otherwise.
+    static constexpr std::chrono::milliseconds DefaultBusyTimeout{1000};
+
+    /// Opens `databaseFile`, creating its folders and the database as needed, and loads every
+    /// stored value. Raises `PreferenceStoreException` when the folder cannot be created or the
+    /// file cannot be opened as a database.
+    explicit PreferenceStore(std::filesystem::path databaseFile);
+
+    /// Saves unsaved changes; a failure goes to the console log instead of escaping.
+    ~PreferenceStore();
+
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    /// The string stored under `key`, or `defaultValue` when the key is absent or holds another type.
+    std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+
+    /// The integer stored under `key`, or `defaultValue` when the key is absent or holds another type.
+    std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
+
+    /// The float stored under `key`, or `defaultValue` when the key is absent or holds another type.
+    float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+
+    /// Stores a string under `key`, replacing whatever the key held.
+    void SetString(std::string_view key, std::string_view value);
+
+    /// Stores an integer under `key`, replacing whatever the key held.
+    void SetInt(std::string_view key, std::int32_t value);
+
+    /// Stores a float under `key`, replacing whatever the key held.
+    void SetFloat(std::string_view key, float value);
+
+    /// Whether `key` holds a value of any type.
+    bool HasKey(std::string_view key) const;
+
+    /// Removes `key` and its value; nothing happens when the key is absent.
+    void DeleteKey(std::string_view key);
+
+    /// Removes every key.
+    void DeleteAll();
+
+    /// Writes every change since the last save (sets, deletes, `DeleteAll`) in one transaction;
+    /// does nothing when nothing changed. On failure raises `PreferenceStoreException` and keeps
+    /// the changes pending, so that a later call can retry.
+    void Save();
+
+    /// Whether there are changes that `Save` has not written yet.
+    bool HasUnsavedChanges() const noexcept { return _clearAll || !_pending.empty(); }
+
+    /// How long a save waits for a lock held by another connection before it fails.
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
+
+    /// The database file.
+    const std::filesystem::path& File() const noexcept { return _file; }
+
+    /// The folder of the game's data: `$OVANDREL_DATA_DIR` if set, else `$XDG_DATA_HOME/ovandrel`,
+    /// else `$HOME/.local/share/ovandrel` (empty variables count as unset, and so does a relative
+    /// `XDG_DATA_HOME`). Raises
+    /// `PreferenceStoreException` when none of them is set.
+    static std::filesystem::path DefaultDataFolder();
+
+    /// The database file inside `dataFolder`.
+    static std::filesystem::path FileIn(const std::filesystem::path& dataFolder);
+
+    /// The database file inside `DefaultDataFolder()`.
+    static std::filesystem::path DefaultFile();
+
+private:
+    using Value = std::variant<std::string, std::int32_t, float>;
+
+    struct DatabaseCloser {
+        void operator()(sqlite3* database) const noexcept;
+    };
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+    static void CheckKey(std::string_view key);
+    const Value* Find(std::string_view key) const;
+    void Set(std::string_view key, Value value);
+    void Load();
+    Statement Prepare(const char* sql);
+    void Execute(const char* sql);
+    void Step(sqlite3_stmt* statement, std::string_view doing);
+    void WritePending();
+    /// An error for a failed SQLite call: `doing`, the file, and SQLite's message.
+    PreferenceStoreException Error(std::string_view doing) const;
+
+    std::filesystem::path _file;
+    std::unique_ptr<sqlite3, DatabaseCloser> _database;
+    Statement _begin;
+    Statement _commit;
+    Statement _rollback;
+    Statement _upsert;
+    Statement _deleteOne;
+    Statement _deleteAll;
+
+    std::map<std::string, Value, std::less<>> _values;
+    /// Keys changed since the last save, each with whether the database holds the key now.
+    std::map<std::string, bool, std::less<>> _pending;
+    /// Whether the next save starts by removing every row.
+    bool _clearAll = false;
+};
+
+}  // namespace engine
