@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "TaskTestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EngineTestSupport.h"
 
 namespace tasks::testing {
 namespace {
@@ -211,6 +213,24 @@ TEST_F(AsyncFlow, AwaitingAnOperationResumesOnTheFrameThatFindsItDone) {
     operation->Step();
     frames.RunFrame();
     EXPECT_EQ(task.Status(), KiwoTaskStatus::Resolved);
+}
+
+TEST(AsyncFlowInTheEngine, AResourceLoadIsAwaitedWithItsProgress) {
+    engine::testing::TempAssets assets;
+    assets.Write("texts/config.json", R"({"levels": []})");
+    engine::Engine engine;
+    std::vector<float> reports;
+    auto tracker = std::make_shared<ProgressTracker<float>>(0.0f, [&](float p) { reports.push_back(p); });
+    auto read = [&]() -> IKiwoTask<std::string> {
+        const auto load = assets.Get().LoadTextAsync("config");
+        co_await AsyncOperationAwaiterExtensions::WithProgressTracker(load, tracker);
+        co_return load->Result();
+    };
+    const IKiwoTask<std::string> text = read();
+    EXPECT_EQ(text.Status(), KiwoTaskStatus::Pending);
+    ASSERT_TRUE(engine.RunUntil([&] { return text.Status() != KiwoTaskStatus::Pending; }, 10));
+    EXPECT_EQ(text.Result(), R"({"levels": []})");
+    EXPECT_EQ(reports, (std::vector<float>{0.0f, 1.0f})) << "one report per frame while loading, then 1";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/WebRequestSystem.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -43,7 +44,7 @@ private:
 
 /// The frame loop around a world:
 ///
-/// 1. input; 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
+/// 1. input, then completed web requests; 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
 ///    fixed step, then the physics hook); 3. components' per-frame step; 4. the main-thread work
 ///    queue; 5. the late hooks (tweens, animation); 6. components' late step (constraints,
 ///    camera); 7. drawing; 8. destruction of what was marked during the frame, then a scene load
@@ -65,6 +66,8 @@ public:
     World& GetWorld() noexcept { return *_world; }
     SceneManager& Scenes() noexcept { return *_scenes; }
     FrameDriver& Frames() noexcept { return _frames; }
+    /// The engine's web requests (the current ones while the engine lives), polled every frame.
+    WebRequestSystem& WebRequests() noexcept { return _webRequests; }
 
     void RunFrame() { _frames.RunFrame(); }
     void RunFrames(std::int64_t count) { _frames.RunFrames(count); }
@@ -91,6 +94,8 @@ private:
     void AfterQueue();
 
     FrameDriver _frames;
+    WebRequestSystem _webRequests;
+    WebRequestSystem::Scope _webRequestScope{_webRequests};
     std::unique_ptr<World> _world;
     std::unique_ptr<SceneManager> _scenes;
     FrameHook _input;
