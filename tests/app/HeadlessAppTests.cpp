@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "app/Arguments.h"
+#include "app/HeadlessApp.h"
+#include "engine/core/ApplicationInfo.h"
+#include "engine/core/ConsoleLog.h"
+#include "engine/core/DebugCommands.h"
+#include "engine/core/PreferenceStore.h"
+
+namespace app {
+namespace {
+
+TEST(Arguments, ReadsEveryOption) {
+    const Arguments parsed = ParseArguments({"--headless", "--seed", "42", "--dev", "--data-dir", "/tmp/x", "--command",
+                                             "runners 3", "--command", "help", "--runners", "2", "--time-limit", "7.5"});
+    EXPECT_EQ(parsed.Seed, 42u);
+    EXPECT_TRUE(parsed.Development);
+    EXPECT_EQ(parsed.DataFolder, std::filesystem::path("/tmp/x"));
+    EXPECT_EQ(parsed.Commands, (std::vector<std::string>{"runners 3", "help"}));
+    EXPECT_EQ(parsed.Runners, 2);
+    EXPECT_DOUBLE_EQ(parsed.TimeLimitSeconds, 7.5);
+    EXPECT_TRUE(ParseArguments({"--help"}).Help);
+}
+
+TEST(Arguments, RefusesWhatItCannotRunWith) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--seed"}, "'--seed' needs a value"},
+        {{"--seed", "x1"}, "'--seed' expects a number, not 'x1'"},
+        {{"--runners", "3.5"}, "'--runners' expects a number, not '3.5'"},
+        {{"--data-dir", ""}, "'--data-dir' needs a folder"},
+        {{"--fast"}, "unknown option '--fast'"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        try {
+            ParseArguments(arguments);
+            ADD_FAILURE() << "accepted " << arguments.front();
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    HeadlessRun() {
+        engine::ConsoleLog::SetEcho(false);
+        std::string pattern = (std::filesystem::temp_directory_path() / "ovandrel-app-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        folder = pattern;
+    }
+    ~HeadlessRun() override {
+        engine::ApplicationInfo::SetDataFolder({});
+        engine::ApplicationInfo::SetDevelopmentBuild(false);
+        engine::ConsoleLog::SetEcho(true);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--data-dir", folder.string()});
+        std::ostringstream out;
+        EXPECT_EQ(RunHeadless(ParseArguments(arguments), out), 0);
+        return out.str();
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(HeadlessRun, KeepsItsCountAndDeviceAcrossRunsAndAppliesCommands) {
+    const std::string first = Run({"--seed", "5", "--command", "runners 2"});
+    const std::string second = Run({"--seed", "5", "--dev"});
+    EXPECT_NE(first.find("Race number 1 on this device"), std::string::npos);
+    EXPECT_NE(second.find("Race number 2 on this device"), std::string::npos);
+    EXPECT_NE(first.find("Race of 2 runners"), std::string::npos) << "the debug command set the runners";
+    EXPECT_NE(second.find("(development build)"), std::string::npos);
+    const std::string id = engine::ApplicationInfo::DeviceUniqueIdentifier();
+    EXPECT_NE(first.find(id), std::string::npos);
+    EXPECT_NE(second.find(id), std::string::npos);
+
+    engine::PreferenceStore store(engine::PreferenceStore::FileIn(folder));
+    EXPECT_EQ(store.GetInt("DemoRacesRun"), 2);
+    EXPECT_THROW(Run({"--command", "runners many"}), engine::DebugCommandException);
+}
+
+}  // namespace
+}  // namespace app
