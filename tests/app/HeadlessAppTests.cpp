@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 #include "app/Arguments.h"
@@ -10,6 +8,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/DebugCommands.h"
 #include "engine/core/PreferenceStore.h"
+#include "support/TempFolder.h"
 
 namespace app {
 namespace {
@@ -46,27 +45,21 @@ TEST(Arguments, RefusesWhatItCannotRunWith) {
 
 class HeadlessRun : public ::testing::Test {
 protected:
-    HeadlessRun() {
-        engine::ConsoleLog::SetEcho(false);
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovandrel-app-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
-    }
+    HeadlessRun() { engine::ConsoleLog::SetEcho(false); }
     ~HeadlessRun() override {
         engine::ApplicationInfo::SetDataFolder({});
         engine::ApplicationInfo::SetDevelopmentBuild(false);
         engine::ConsoleLog::SetEcho(true);
-        std::filesystem::remove_all(folder);
     }
 
     std::string Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--data-dir", folder.string()});
+        arguments.insert(arguments.end(), {"--data-dir", data.Path().string()});
         std::ostringstream out;
         EXPECT_EQ(RunHeadless(ParseArguments(arguments), out), 0);
         return out.str();
     }
 
-    std::filesystem::path folder;
+    testsupport::TempFolder data{"ovandrel-app"};
 };
 
 TEST_F(HeadlessRun, KeepsItsCountAndDeviceAcrossRunsAndAppliesCommands) {
@@ -80,7 +73,7 @@ TEST_F(HeadlessRun, KeepsItsCountAndDeviceAcrossRunsAndAppliesCommands) {
     EXPECT_NE(first.find(id), std::string::npos);
     EXPECT_NE(second.find(id), std::string::npos);
 
-    engine::PreferenceStore store(engine::PreferenceStore::FileIn(folder));
+    engine::PreferenceStore store(engine::PreferenceStore::FileIn(data.Path()));
     EXPECT_EQ(store.GetInt("DemoRacesRun"), 2);
     EXPECT_THROW(Run({"--command", "runners many"}), engine::DebugCommandException);
 }

@@ -13,9 +13,12 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
+#include "support/EnvironmentGuard.h"
 
 namespace engine {
 namespace {
+
+using testsupport::EnvironmentGuard;
 
 namespace fs = std::filesystem;
 
@@ -164,34 +167,6 @@ TEST_F(ApplicationInfoTest, AnIdThatCannotBeSavedServesThisRunWithAWarning) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find((root / "blocked" / "device-id").string()), std::string::npos) << warnings[0];
 }
-
-/// Sets environment variables for a test and puts the earlier values back.
-class EnvironmentGuard {
-public:
-    explicit EnvironmentGuard(std::vector<std::string> names) : _names(std::move(names)) {
-        for (const std::string& name : _names) {
-            const char* value = std::getenv(name.c_str());
-            _saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    ~EnvironmentGuard() {
-        for (std::size_t i = 0; i < _names.size(); ++i) Set(_names[i], _saved[i]);
-    }
-    EnvironmentGuard(const EnvironmentGuard&) = delete;
-    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
-    static void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::string> _names;
-    std::vector<std::optional<std::string>> _saved;
-};
 
 TEST_F(ApplicationInfoTest, TheDefaultFolderComesFromTheEnvironment) {
     EnvironmentGuard guard({"OVANDREL_DATA_DIR", "XDG_DATA_HOME", "HOME"});

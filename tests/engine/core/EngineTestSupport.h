@@ -2,49 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "support/TempFolder.h"
 
 namespace engine::testing {
 
 /// A fresh assets folder for one test, removed afterwards, installed as the current resources.
 class TempAssets {
 public:
-    TempAssets() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovandrel-assets-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _root = pattern;
-        _resources = std::make_unique<Resources>(_root);
-        _scope = std::make_unique<Resources::Scope>(*_resources);
-    }
-    ~TempAssets() {
-        _scope.reset();
-        _resources.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(_root, ignored);
-    }
+    TempAssets() : _folder("ovandrel-assets"), _resources(_folder.Path()), _scope(_resources) {}
 
     /// Writes `content` to `relativePath` under the root.
-    void Write(const std::string& relativePath, const std::string& content) const {
-        const auto path = _root / relativePath;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << content;
-    }
+    void Write(const std::string& relativePath, const std::string& content) const { _folder.Write(relativePath, content); }
 
-    Resources& Get() { return *_resources; }
-    const std::filesystem::path& Root() const { return _root; }
+    Resources& Get() { return _resources; }
+    const std::filesystem::path& Root() const { return _folder.Path(); }
 
 private:
-    std::filesystem::path _root;
-    std::unique_ptr<Resources> _resources;
-    std::unique_ptr<Resources::Scope> _scope;
+    testsupport::TempFolder _folder;
+    Resources _resources;
+    Resources::Scope _scope;
 };
 
 /// Writes every life-cycle step it receives to a shared log as "<object name>.<step>".

@@ -26,32 +26,17 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/PreferenceStore.h"
 #include "util/Errors.h"
+#include "support/TempFolder.h"
+#include "support/EnvironmentGuard.h"
 
 namespace engine {
 namespace {
 
+using testsupport::EnvironmentGuard;
+
+using TemporaryFolder = testsupport::TempFolder;
+
 namespace fs = std::filesystem;
-
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ovandrel-preferences-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
 
 /// A plain SQLite connection of the test's own, beside the store's.
 class Connection {
@@ -451,33 +436,6 @@ TEST_F(PreferenceStoreTest, AnEmptyKeyIsAnArgumentError) {
     }
     EXPECT_FALSE(store.HasUnsavedChanges());
 }
-
-/// Sets environment variables for a test and puts the old values back afterwards.
-class EnvironmentGuard {
-public:
-    explicit EnvironmentGuard(std::vector<std::string> names) {
-        for (auto& name : names) {
-            const char* value = std::getenv(name.c_str());
-            _saved.emplace_back(std::move(name), value == nullptr ? std::nullopt : std::optional<std::string>(value));
-        }
-    }
-    ~EnvironmentGuard() {
-        for (const auto& [name, value] : _saved) Set(name, value);
-    }
-    EnvironmentGuard(const EnvironmentGuard&) = delete;
-    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
-    static void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> _saved;
-};
 
 TEST(PreferenceStorePaths, TheDataFolderComesFromTheFirstUsableVariable) {
     EnvironmentGuard guard({"OVANDREL_DATA_DIR", "XDG_DATA_HOME", "HOME"});

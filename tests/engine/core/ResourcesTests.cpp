@@ -15,43 +15,15 @@
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
 #include "util/Errors.h"
+#include "support/TempFolder.h"
 
 namespace engine {
 namespace {
 
+using testsupport::TempFolder;
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ovandrel-resources-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& Path() const { return _path; }
-
-    /// Writes `content` to `relative` inside the folder, creating sub-folders, and returns the path.
-    fs::path Write(const fs::path& relative, const std::string& content) const {
-        const fs::path file = _path / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out) throw std::runtime_error("could not write " + file.string());
-        return file;
-    }
-
-private:
-    fs::path _path;
-};
 
 void AppendBigEndian(std::string& bytes, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
