@@ -5,12 +5,12 @@
 
 namespace engine {
 
-SceneManager::SceneManager(World& world, Resources& resources) : _world(world), _resources(resources) {}
+SceneManager::SceneManager(World& world, Resources* resources) : _world(world), _resources(resources) {}
 
 void SceneManager::LoadScene(const std::string& name) {
     Resources::Document document;
     try {
-        document = _resources.LoadScene(name);
+        document = (_resources ? *_resources : Resources::Current()).LoadScene(name);
     } catch (const std::exception& error) {
         throw SceneLoadException(std::string("Cannot load the scene '") + name + "': " + error.what());
     }
@@ -32,7 +32,7 @@ void SceneManager::LoadNow(const std::string& name, const Resources::Document& d
     _world.UnloadScenes();
     Scene& scene = _world.CreateScene(name);
     _activeName = name;
-    SceneLoader(_world, _resources).LoadObjects(*document, "scenes/" + name);
+    SceneLoader(_world, _resources ? *_resources : Resources::Current()).LoadObjects(*document, "scenes/" + name);
     _sceneLoaded.Invoke(scene);
 }
 

@@ -16,7 +16,8 @@ class World;
 /// happens at the end of that frame; otherwise at once.
 class SceneManager {
 public:
-    explicit SceneManager(World& world, Resources& resources = Resources::Current());
+    /// Scenes come from `resources`, or, without any, from the current resources of each load.
+    explicit SceneManager(World& world, Resources* resources = nullptr);
 
     /// Loads the scene file named `name`. An unknown name or a malformed file raises here; only
     /// the replacement of the objects waits for the end of a running frame.
@@ -38,7 +39,7 @@ private:
     void LoadNow(const std::string& name, const Resources::Document& document);
 
     World& _world;
-    Resources& _resources;
+    Resources* _resources;
     util::Event<Scene&> _sceneLoaded;
     std::string _activeName;
     std::optional<std::pair<std::string, Resources::Document>> _pending;

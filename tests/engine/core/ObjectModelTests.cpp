@@ -62,6 +62,9 @@ TEST_F(ObjectModel, WorldPlacementFollowsTheParentsAndReparentingKeepsWhatIsAske
 
     child.GetTransform().SetParent(nullptr);
     EXPECT_EQ(child.GetScene(), &world.ActiveScene());
+    child.GetTransform().SetPosition({0, 0, 0});
+    child.GetTransform().LookAt({3, 0, -4});
+    EXPECT_TRUE(Near(child.GetTransform().Forward(), {0.6f, 0, -0.8f})) << "LookAt turns the forward axis to the target";
     EXPECT_THROW(parent.GetTransform().SetParent(&parent.GetTransform()), util::InvalidOperationException);
 }
 
