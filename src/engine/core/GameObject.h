@@ -123,6 +123,7 @@ private:
     bool _activeInHierarchy = true;
     bool _destroyed = false;
     bool _loading = false;  ///< built by a load that has not finished yet
+    bool _freeing = false;  ///< part of the trees being freed right now
 };
 
 }  // namespace engine

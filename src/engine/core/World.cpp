@@ -236,6 +236,7 @@ void World::DestroyTreesNow(const std::vector<GameObject*>& roots) {
     // Disable steps for all, then destruction steps for all.
     for (GameObject* object : tree) {
         object->_destroyed = true;
+        object->_freeing = true;
         for (auto& component : object->_components) {
             component->_destroyed = true;
             if (component->_enabledSeen) {
@@ -250,9 +251,9 @@ void World::DestroyTreesNow(const std::vector<GameObject*>& roots) {
         }
     }
     // Nothing may still point at the trees once they are freed.
-    const auto gone = [](const GameObject* object) { return object->_destroyed; };
+    const auto gone = [](const GameObject* object) { return object->_freeing; };
     std::erase_if(_destroyedObjects, gone);
-    std::erase_if(_destroyedComponents, [](const Component* c) { return c->_owner->_destroyed; });
+    std::erase_if(_destroyedComponents, [](const Component* c) { return c->_owner->_freeing; });
     std::erase_if(_loadedRoots, gone);
     DropDestroyedFromLists();
     for (GameObject* root : roots) RemoveFromParentOrScene(*root);

@@ -125,6 +125,20 @@ TEST_F(ObjectModel, DestructionHappensWhenProcessedWithTheStepsForTheWholeTree) 
     world.RunUpdate();
 }
 
+TEST_F(ObjectModel, EveryObjectMarkedInAFrameIsDestroyed) {
+    GameObject& first = world.CreateObject("first");
+    GameObject& second = world.CreateObject("second");
+    GameObject& kept = world.CreateObject("kept");
+    first.AddComponent<Recorder>();
+    Recorder& secondRecorder = second.AddComponent<Recorder>();
+    world.Destroy(first);
+    world.Destroy(secondRecorder);
+    world.Destroy(second);
+    world.ProcessDestroyed();
+    EXPECT_EQ(world.ObjectCount(), 1u);
+    EXPECT_EQ(world.ActiveScene().RootObjects(), std::vector<GameObject*>{&kept});
+}
+
 TEST_F(ObjectModel, DestroyingAComponentLeavesItsObject) {
     GameObject& object = world.CreateObject("a");
     Recorder& recorder = object.AddComponent<Recorder>();
