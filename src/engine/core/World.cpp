@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/ConsoleLog.h"
 #include "util/Errors.h"
 
 namespace engine {
@@ -86,6 +88,23 @@ void World::RemoveFromParentOrScene(GameObject& object) {
 // Life cycle
 // ---------------------------------------------------------------------------------------------
 
+// A failing step of one component goes to the console log; the frame and the other components
+// go on, as the rest of the game must not stop for one broken behaviour.
+void World::ReportStepError(const Component& component, const char* step) {
+    const ComponentType* type = ComponentRegistry::Global().Find(std::type_index(typeid(component)));
+    ConsoleLog::Exception(std::current_exception(),
+                          std::string(step) + " of " + (type ? type->Name : std::string("a component")) + " on '" +
+                              component._owner->_transform.Path() + "'");
+}
+
+void World::Step(Component& component, void (Component::*step)(), const char* name) {
+    try {
+        (component.*step)();
+    } catch (...) {
+        ReportStepError(component, name);
+    }
+}
+
 void World::RefreshComponent(Component& component) {
     GameObject& owner = *component._owner;
     if (_loadingDepth > 0 || component._destroyed) return;
@@ -93,16 +112,16 @@ void World::RefreshComponent(Component& component) {
         if (!owner._activeInHierarchy) return;
         component._awake = true;
         Register(component);
-        component.Awake();
+        Step(component, &Component::Awake, "Awake");
     }
     const bool enabled = component._enabled && owner._activeInHierarchy && !component._destroyed;
     if (enabled && !component._enabledSeen) {
         component._enabledSeen = true;
         if (!component._started) _pendingStart.push_back(&component);
-        component.OnEnable();
+        Step(component, &Component::OnEnable, "OnEnable");
     } else if (!enabled && component._enabledSeen) {
         component._enabledSeen = false;
-        component.OnDisable();
+        Step(component, &Component::OnDisable, "OnDisable");
     }
 }
 
@@ -145,29 +164,29 @@ void World::RunStarts() {
     for (Component* component : starting) {
         if (component->_started || !component->_enabledSeen) continue;
         component->_started = true;
-        component->Start();
+        Step(*component, &Component::Start, "Start");
     }
 }
 
-void World::RunStep(std::vector<Component*>& list, void (Component::*step)()) {
+void World::RunStep(std::vector<Component*>& list, void (Component::*step)(), const char* name) {
     const std::size_t count = list.size();  // components added meanwhile wait for their start
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = list[i];
-        if (component->_started && component->_enabledSeen) (component->*step)();
+        if (component->_started && component->_enabledSeen) Step(*component, step, name);
     }
 }
 
 void World::RunFixedUpdate() {
     RunStarts();
-    RunStep(_fixedUpdaters, &Component::FixedUpdate);
+    RunStep(_fixedUpdaters, &Component::FixedUpdate, "FixedUpdate");
 }
 
 void World::RunUpdate() {
     RunStarts();
-    RunStep(_updaters, &Component::Update);
+    RunStep(_updaters, &Component::Update, "Update");
 }
 
-void World::RunLateUpdate() { RunStep(_lateUpdaters, &Component::LateUpdate); }
+void World::RunLateUpdate() { RunStep(_lateUpdaters, &Component::LateUpdate, "LateUpdate"); }
 
 void World::SetApplicationPaused(bool paused) {
     for (std::size_t i = 0; i < _objects.size(); ++i) {
@@ -175,7 +194,12 @@ void World::SetApplicationPaused(bool paused) {
         if (!object._activeInHierarchy || object._destroyed) continue;
         for (std::size_t c = 0; c < object._components.size(); ++c) {
             Component& component = *object._components[c];
-            if (component._enabledSeen) component.OnApplicationPause(paused);
+            if (!component._enabledSeen) continue;
+            try {
+                component.OnApplicationPause(paused);
+            } catch (...) {
+                ReportStepError(component, "OnApplicationPause");
+            }
         }
     }
 }
@@ -216,9 +240,9 @@ void World::DestroyComponentNow(Component& component) {
     component._destroyed = true;
     if (component._enabledSeen) {
         component._enabledSeen = false;
-        component.OnDisable();
+        Step(component, &Component::OnDisable, "OnDisable");
     }
-    if (component._awake) component.OnDestroy();
+    if (component._awake) Step(component, &Component::OnDestroy, "OnDestroy");
     DropDestroyedFromLists();
     auto& components = component._owner->_components;
     const auto it = std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == &component; });
@@ -241,13 +265,13 @@ void World::DestroyTreesNow(const std::vector<GameObject*>& roots) {
             component->_destroyed = true;
             if (component->_enabledSeen) {
                 component->_enabledSeen = false;
-                component->OnDisable();
+                Step(*component, &Component::OnDisable, "OnDisable");
             }
         }
     }
     for (GameObject* object : tree) {
         for (auto& component : object->_components) {
-            if (component->_awake) component->OnDestroy();
+            if (component->_awake) Step(*component, &Component::OnDestroy, "OnDestroy");
         }
     }
     // Nothing may still point at the trees once they are freed.

@@ -111,7 +111,10 @@ private:
     void Register(Component& component);
     /// Takes destroyed components off the step lists (never while a step list runs).
     void DropDestroyedFromLists();
-    void RunStep(std::vector<Component*>& list, void (Component::*step)());
+    void RunStep(std::vector<Component*>& list, void (Component::*step)(), const char* name);
+    /// Runs one step of one component; an error it raises is logged, not passed on.
+    void Step(Component& component, void (Component::*step)(), const char* name);
+    static void ReportStepError(const Component& component, const char* step);
 
     void AddRoot(GameObject& object, Scene& scene);
     void RemoveFromParentOrScene(GameObject& object);

@@ -3,6 +3,7 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "EngineTestSupport.h"
+#include "engine/core/ConsoleLog.h"
 #include "engine/core/World.h"
 #include "util/Errors.h"
 
@@ -137,6 +138,27 @@ TEST_F(ObjectModel, EveryObjectMarkedInAFrameIsDestroyed) {
     world.ProcessDestroyed();
     EXPECT_EQ(world.ObjectCount(), 1u);
     EXPECT_EQ(world.ActiveScene().RootObjects(), std::vector<GameObject*>{&kept});
+}
+
+TEST_F(ObjectModel, AFailingStepIsLoggedAndTheOthersGoOn) {
+    struct Broken : Component {
+        void Update() override { throw std::runtime_error("broken update"); }
+    };
+    ConsoleLog::SetEcho(false);
+    std::vector<std::string> logged;
+    const auto id = ConsoleLog::MessageReceived().Subscribe(
+        [&](const std::string& message, const std::string&, LogType type) {
+            if (type == LogType::Exception) logged.push_back(message);
+        });
+    GameObject& object = world.CreateObject("a");
+    object.AddComponent<Broken>();
+    object.AddComponent<Recorder>();
+    world.RunUpdate();
+    ConsoleLog::MessageReceived().Unsubscribe(id);
+    ConsoleLog::SetEcho(true);
+    EXPECT_EQ(Recorder::Log().back(), "a.Update");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Update of a component on 'a': broken update"), std::string::npos) << logged[0];
 }
 
 TEST_F(ObjectModel, DestroyingAComponentLeavesItsObject) {
