@@ -1,0 +1,94 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/FieldCodec.h"
+#include "engine/core/Math.h"
+
+namespace engine::anim {
+
+/// One live particle, in world space.
+struct Particle {
+    /// Where it is.
+    Vector3 Position{0.0f};
+    /// How it moves, in units a second.
+    Vector3 Velocity{0.0f};
+    /// Seconds since it was spawned.
+    float Age = 0.0f;
+};
+
+/// A burst or stream of particles (hit sparks, a heart pickup) for the renderer to draw.
+///
+/// While playing, it spawns `EmissionRate` particles a second at its object's world position,
+/// each moving at `StartSpeed` in a direction drawn from the engine's `Random`, for `Duration`
+/// seconds (or on and on when `Looping`). Each per-frame step first ages and moves the live
+/// particles, dropping those older than `Lifetime`, then spawns the new ones. Stopping ends the
+/// emission and lets the live particles die out. `Show`/`Hide` set the flag the renderer draws
+/// by; a hidden effect still runs.
+class ParticleEffect : public Component {
+public:
+    /// Seconds of emission of one play.
+    float Duration = 1.0f;
+    /// Whether emission goes on past `Duration`.
+    bool Looping = false;
+    /// Particles spawned a second.
+    float EmissionRate = 10.0f;
+    /// Seconds a particle lives.
+    float Lifetime = 1.0f;
+    /// The speed particles start with.
+    float StartSpeed = 1.0f;
+    /// At most this many particles live at once; spawns beyond it are skipped.
+    int MaxParticles = 1000;
+    /// Whether the effect starts playing when it wakes.
+    bool PlayOnAwake = false;
+    /// Whether the renderer draws the effect.
+    bool Visible = true;
+
+    /// Scene-file fields: all of the above.
+    static void Describe(FieldList<ParticleEffect>& fields) {
+        fields.Field("Duration", &ParticleEffect::Duration)
+            .Field("Looping", &ParticleEffect::Looping)
+            .Field("EmissionRate", &ParticleEffect::EmissionRate)
+            .Field("Lifetime", &ParticleEffect::Lifetime)
+            .Field("StartSpeed", &ParticleEffect::StartSpeed)
+            .Field("MaxParticles", &ParticleEffect::MaxParticles)
+            .Field("PlayOnAwake", &ParticleEffect::PlayOnAwake)
+            .Field("Visible", &ParticleEffect::Visible);
+    }
+
+    /// Starts playing when `PlayOnAwake` is set.
+    void Awake() override;
+    /// Ages, moves and drops particles, then spawns the new ones.
+    void Update() override;
+
+    /// Starts emitting from the beginning of the duration (live particles stay).
+    void Play();
+    /// Ends emission; live particles die out.
+    void Stop();
+    /// Drops every live particle.
+    void Clear() { _particles.clear(); }
+    /// Emitting, or particles still alive.
+    bool IsPlaying() const { return _emitting || !_particles.empty(); }
+    /// Whether new particles are spawned.
+    bool IsEmitting() const { return _emitting; }
+    /// Lets the renderer draw the effect.
+    void Show() { Visible = true; }
+    /// Keeps the renderer from drawing the effect.
+    void Hide() { Visible = false; }
+    /// Whether the renderer draws the effect.
+    bool IsVisible() const { return Visible; }
+
+    /// The live particles, oldest first.
+    const std::vector<Particle>& Particles() const { return _particles; }
+
+private:
+    void Spawn();
+
+    std::vector<Particle> _particles;
+    double _elapsed = 0.0;   ///< seconds of emission of this play
+    long long _spawned = 0;  ///< particles this play called for so far
+    bool _emitting = false;
+};
+
+}  // namespace engine::anim

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "AnimTestSupport.h"
+#include "engine/anim/ParticleEffect.h"
+#include "engine/core/Random.h"
+
+namespace engine::anim::testing {
+namespace {
+
+/// An effect of 10 particles a second living 0.5 s, on an object at (0, 1, 0), on 100 ms frames.
+struct SparkScene : AnimScene {
+    explicit SparkScene(std::uint64_t seed = 1) : AnimScene(100) {
+        Random::Seed(seed);
+        sparks.GetTransform().SetPosition({0, 1, 0});
+        effect.EmissionRate = 10.0f;
+        effect.Lifetime = 0.5f;
+        effect.Duration = 1.0f;
+        effect.StartSpeed = 2.0f;
+    }
+
+    GameObject& sparks = Create("HitSparks");
+    ParticleEffect& effect = sparks.AddComponent<ParticleEffect>();
+};
+
+TEST(ParticleEffect, SpawnsAtItsRateForItsDurationAndTheParticlesDieOut) {
+    SparkScene scene;
+    EXPECT_FALSE(scene.effect.IsPlaying());
+    scene.engine.RunFrames(3);
+    EXPECT_TRUE(scene.effect.Particles().empty()) << "nothing before Play";
+
+    scene.effect.Play();
+    // Live particles after each 0.1 s frame: one more a frame until the 0.5 s lifetime caps
+    // them, then emission ends at 1 s and the last ones age out.
+    const std::vector<std::size_t> live = {1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 4, 3, 2, 1, 0, 0};
+    for (std::size_t frame = 0; frame < live.size(); ++frame) {
+        scene.engine.RunFrame();
+        EXPECT_EQ(scene.effect.Particles().size(), live[frame]) << "frame " << frame + 1;
+        EXPECT_EQ(scene.effect.IsEmitting(), frame + 1 < 10) << "frame " << frame + 1;
+    }
+    EXPECT_FALSE(scene.effect.IsPlaying());
+}
+
+TEST(ParticleEffect, ParticlesMoveFromTheObjectAndAge) {
+    SparkScene scene;
+    scene.effect.Play();
+    scene.engine.RunFrames(3);
+    const auto& particles = scene.effect.Particles();
+    ASSERT_EQ(particles.size(), 3u);
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        const Particle& particle = particles[i];
+        EXPECT_NEAR(particle.Age, 0.1f * static_cast<float>(2 - i), 1e-5f) << "oldest first";
+        EXPECT_NEAR(glm::length(particle.Velocity), 2.0f, 1e-4f);
+        EXPECT_NEAR(glm::distance(particle.Position, Vector3(0, 1, 0)), 2.0f * particle.Age, 1e-4f);
+    }
+    EXPECT_NE(particles[0].Velocity, particles[1].Velocity) << "directions are drawn at random";
+}
+
+TEST(ParticleEffect, TheSeedRepeatsTheDirections) {
+    const auto directions = [](std::uint64_t seed) {
+        SparkScene scene(seed);
+        scene.effect.Play();
+        scene.engine.RunFrames(4);
+        std::vector<Vector3> velocities;
+        for (const Particle& particle : scene.effect.Particles()) velocities.push_back(particle.Velocity);
+        return velocities;
+    };
+    EXPECT_EQ(directions(7), directions(7));
+    EXPECT_NE(directions(7), directions(8));
+}
+
+TEST(ParticleEffect, StopEndsEmissionAndLoopingGoesOnUntilThen) {
+    SparkScene scene;
+    scene.effect.Looping = true;
+    scene.effect.Play();
+    scene.engine.RunFrames(30);  // three times the duration
+    EXPECT_TRUE(scene.effect.IsEmitting());
+    EXPECT_EQ(scene.effect.Particles().size(), 5u);
+    scene.effect.Stop();
+    EXPECT_TRUE(scene.effect.IsPlaying()) << "live particles remain";
+    EXPECT_FALSE(scene.effect.IsEmitting());
+    scene.engine.RunFrames(4);
+    EXPECT_EQ(scene.effect.Particles().size(), 1u);
+    scene.engine.RunFrame();
+    EXPECT_TRUE(scene.effect.Particles().empty());
+    EXPECT_FALSE(scene.effect.IsPlaying());
+}
+
+TEST(ParticleEffect, ShowAndHideSetTheDrawFlagWithoutStoppingIt) {
+    SparkScene scene;
+    EXPECT_TRUE(scene.effect.IsVisible());
+    scene.effect.Play();
+    scene.effect.Hide();
+    scene.engine.RunFrames(2);
+    EXPECT_FALSE(scene.effect.IsVisible());
+    EXPECT_EQ(scene.effect.Particles().size(), 2u);
+    scene.effect.Show();
+    EXPECT_TRUE(scene.effect.IsVisible());
+    scene.effect.Clear();
+    EXPECT_TRUE(scene.effect.Particles().empty());
+    EXPECT_TRUE(scene.effect.IsEmitting());
+}
+
+TEST(ParticleEffect, PlayOnAwakeAndTheParticleCap) {
+    AnimScene scene(100);
+    GameObject& heart = scene.engine.GetWorld().CreateObject("HeartPickup");
+    heart.SetActive(false);
+    auto& effect = heart.AddComponent<ParticleEffect>();
+    effect.PlayOnAwake = true;
+    effect.EmissionRate = 100.0f;
+    effect.Lifetime = 5.0f;
+    effect.MaxParticles = 25;
+    heart.SetActive(true);
+    EXPECT_TRUE(effect.IsEmitting());
+    scene.engine.RunFrames(5);  // 50 called for
+    EXPECT_EQ(effect.Particles().size(), 25u);
+}
+
+}  // namespace
+}  // namespace engine::anim::testing
