@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include "engine/core/ConsoleLog.h"
 #include "engine/core/Random.h"
 
 namespace engine {
@@ -12,6 +13,16 @@ FrameDriver MakeDriver(const EngineOptions& options) {
     return FrameDriver(options.FrameTime);
 }
 }  // namespace
+
+void FrameHook::Run() const {
+    for (std::size_t i = 0; i < _work.size(); ++i) {
+        try {
+            _work[i].second();
+        } catch (...) {
+            ConsoleLog::Exception(std::current_exception(), "A frame step failed");
+        }
+    }
+}
 
 Engine::Engine(EngineOptions options)
     : _frames(MakeDriver(options)),

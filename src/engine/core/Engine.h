@@ -33,9 +33,8 @@ public:
         return _lastId;
     }
     void Remove(Id id) { std::erase_if(_work, [id](const auto& entry) { return entry.first == id; }); }
-    void Run() const {
-        for (std::size_t i = 0; i < _work.size(); ++i) _work[i].second();
-    }
+    /// Runs the work in order; an error from one piece is logged and the others still run.
+    void Run() const;
 
 private:
     std::vector<std::pair<Id, std::function<void()>>> _work;

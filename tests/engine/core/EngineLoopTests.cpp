@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/WebRequest.h"
@@ -52,7 +53,10 @@ TEST(EngineLoop, AFrameRunsItsStepsInTheirOrder) {
                    "recorder.FixedUpdate", "physics", "Update", "recorder.Update", "queued work", "late hook",
                    "LateUpdate", "recorder.LateUpdate", "draw", "recorder.OnDisable", "recorder.OnDestroy"}));
     Recorder::Log().clear();
-    engine.RunFrame();  // 60 ms accumulated: three fixed steps
+    ConsoleLog::SetEcho(false);
+    engine.InputHook().Add([] { throw std::runtime_error("input failed"); });
+    engine.RunFrame();  // 60 ms accumulated: three fixed steps; the failing hook is logged, not fatal
+    ConsoleLog::SetEcho(true);
     EXPECT_EQ(std::count(Recorder::Log().begin(), Recorder::Log().end(), "FixedUpdate"), 3);
     EXPECT_FLOAT_EQ(engine.DeltaTime(), 0.05f);
     EXPECT_NEAR(engine.TimeSinceStart(), 0.1, 1e-9);
