@@ -1,5 +1,8 @@
 #include "engine/core/Engine.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Random.h"
 
@@ -14,14 +17,34 @@ FrameDriver MakeDriver(const EngineOptions& options) {
 }
 }  // namespace
 
-void FrameHook::Run() const {
-    for (std::size_t i = 0; i < _work.size(); ++i) {
+FrameHook::Id FrameHook::Add(std::function<void()> work) {
+    (_running ? _added : _work).emplace_back(++_lastId, std::move(work));
+    return _lastId;
+}
+
+void FrameHook::Remove(Id id) {
+    if (_running) {
+        _removed.push_back(id);
+    } else {
+        std::erase_if(_work, [id](const auto& entry) { return entry.first == id; });
+        std::erase_if(_added, [id](const auto& entry) { return entry.first == id; });
+    }
+}
+
+void FrameHook::Run() {
+    _running = true;
+    for (auto& [id, work] : _work) {
+        if (std::find(_removed.begin(), _removed.end(), id) != _removed.end()) continue;
         try {
-            _work[i].second();
+            work();
         } catch (...) {
             ConsoleLog::Exception(std::current_exception(), "A frame step failed");
         }
     }
+    _running = false;
+    std::move(_added.begin(), _added.end(), std::back_inserter(_work));
+    _added.clear();
+    for (const Id id : std::exchange(_removed, {})) Remove(id);
 }
 
 Engine::Engine(EngineOptions options)

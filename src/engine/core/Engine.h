@@ -24,21 +24,25 @@ struct EngineOptions {
     std::uint64_t Seed = 1;
 };
 
-/// Work that later layers hang into the frame, called in the order added.
+/// Work that later layers hang into the frame, called in the order added. Work added while the
+/// hook runs first runs on its next run; work removed while it runs is not called again, not even
+/// later in the same run.
 class FrameHook {
 public:
     using Id = std::uint64_t;
-    Id Add(std::function<void()> work) {
-        _work.emplace_back(++_lastId, std::move(work));
-        return _lastId;
-    }
-    void Remove(Id id) { std::erase_if(_work, [id](const auto& entry) { return entry.first == id; }); }
+
+    Id Add(std::function<void()> work);
+    void Remove(Id id);
+
     /// Runs the work in order; an error from one piece is logged and the others still run.
-    void Run() const;
+    void Run();
 
 private:
     std::vector<std::pair<Id, std::function<void()>>> _work;
+    std::vector<std::pair<Id, std::function<void()>>> _added;  ///< while running
+    std::vector<Id> _removed;                                  ///< while running
     Id _lastId = 0;
+    bool _running = false;
 };
 
 /// The frame loop around a world:

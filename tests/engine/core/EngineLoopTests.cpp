@@ -62,6 +62,20 @@ TEST(EngineLoop, AFrameRunsItsStepsInTheirOrder) {
     EXPECT_NEAR(engine.TimeSinceStart(), 0.1, 1e-9);
 }
 
+TEST(EngineLoop, HookWorkAddedWhileRunningStartsNextFrameAndRemovedWorkStopsAtOnce) {
+    Engine engine;
+    std::vector<std::string> runs;
+    FrameHook::Id second = 0;
+    int frame = 0;
+    engine.LateHook().Add([&] {
+        runs.push_back("first");
+        if (++frame == 1) second = engine.LateHook().Add([&] { runs.push_back("second"); });
+        if (frame == 3) engine.LateHook().Remove(second);
+    });
+    engine.RunFrames(4);
+    EXPECT_EQ(runs, (std::vector<std::string>{"first", "first", "second", "first", "first"}));
+}
+
 TEST(EngineLoop, FixedStepsFollowTheTimeThatPassedAtAnyFrameRate) {
     struct Counter : Component {
         void FixedUpdate() override { ++steps; }
