@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/ConsoleLog.h"
+
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -218,8 +220,13 @@ TEST(TweenTargets, ATweenOfAnObjectDestroyedLateInTheFrameNeverTouchesItAgain) {
     EXPECT_FALSE(move.IsComplete());
 }
 
-TEST(TweenKill, AThrowingCallbackReachesTheFrameAndTheOtherTweensPlayOn) {
+TEST(TweenKill, AThrowingCallbackIsLoggedAndTheOtherTweensPlayOn) {
     TweenFixture fixture;
+    ConsoleLog::SetEcho(false);
+    std::vector<std::string> logged;
+    const auto id = ConsoleLog::MessageReceived().Subscribe([&](const std::string& message, const std::string&, LogType type) {
+        if (type == LogType::Exception) logged.push_back(message);
+    });
     float value = 0.0f;
     int frames = 0;
     Tween broken = fixture.tweens.Value([] { return 0.0f; }, [](float) {}, 1.0f, 0.5f).OnUpdate([] {
@@ -228,7 +235,11 @@ TEST(TweenKill, AThrowingCallbackReachesTheFrameAndTheOtherTweensPlayOn) {
     Tween steady = fixture.tweens.Value([&] { return value; }, [&](float v) { value = v; }, 1.0f, 1.0f).OnUpdate([&] {
         ++frames;
     });
-    EXPECT_THROW(fixture.engine.RunFrame(), std::runtime_error);
+    EXPECT_NO_THROW(fixture.engine.RunFrame());
+    ConsoleLog::MessageReceived().Unsubscribe(id);
+    ConsoleLog::SetEcho(true);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("broken popup"), std::string::npos);
     EXPECT_FALSE(broken.IsActive()) << "the tween that threw stops";
     fixture.engine.RunFrames(60);
     EXPECT_TRUE(steady.IsComplete());

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/physics/Collision.h"
+
+namespace engine::physics {
+
+/// A component that hears about the contacts of the colliders on its object takes this as a
+/// second base beside `Component` and overrides what it needs. Calls come after each fixed
+/// step, once per touching pair of colliders: enter in the first step they touch, stay in each
+/// later one, exit in the first step they no longer do, or at once when one side is disabled or
+/// destroyed. Only enabled listeners on objects that are not being destroyed are called.
+class ContactListener {
+public:
+    virtual ~ContactListener() = default;
+
+    /// A trigger pair started to overlap; `other` is the collider on the other side.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    /// A trigger pair still overlaps.
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    /// A trigger pair stopped overlapping (or the other side went away).
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    /// Two solid colliders started to touch.
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    /// Two solid colliders still touch.
+    virtual void OnCollisionStay(const Collision& /*collision*/) {}
+    /// Two solid colliders stopped touching (or the other side went away).
+    virtual void OnCollisionExit(const Collision& /*collision*/) {}
+};
+
+}  // namespace engine::physics

@@ -1,0 +1,431 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ContactListener.h"
+#include "engine/physics/RigidBody.h"
+#include "util/Errors.h"
+
+namespace engine::physics {
+
+namespace {
+
+btVector3 ToBullet(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBullet(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Quaternion FromBullet(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+/// The product of the local scales up the chain of parents.
+Vector3 WorldScale(const Transform& transform) {
+    Vector3 scale = transform.LocalScale();
+    for (const Transform* parent = transform.Parent(); parent; parent = parent->Parent()) scale *= parent->LocalScale();
+    return scale;
+}
+
+std::vector<PhysicsWorld*>& LivingWorlds() {
+    static std::vector<PhysicsWorld*> worlds;
+    return worlds;
+}
+
+enum class Phase { Enter, Stay, Exit };
+
+/// A parented dynamic body follows its parent's moves up to this far per step by velocity;
+/// a longer jump moves it at once.
+constexpr float MaxCarriedPerStep = 1.0f;
+
+/// Turns a body of no mass into a kinematic one that never sleeps.
+void MakeKinematic(btRigidBody& body) {
+    body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+/// The Bullet body of an object's solid colliders or of its triggers.
+struct Entry {
+    GameObject* object = nullptr;
+    bool trigger = false;
+    RigidBody* body = nullptr;  ///< the rigid body this entry moves as; null for static ones
+    std::vector<Collider*> colliders;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> bullet;
+    Vector3 position{0.0f};  ///< the transform's world placement when last synced
+    Quaternion rotation = IdentityRotation();
+    Vector3 scale{1.0f};
+    Vector3 carry{0.0f};  ///< the velocity a moving parent lends a dynamic body for the current step
+
+    bool Dynamic() const { return body && !body->IsKinematic(); }
+    bool Kinematic() const { return body && body->IsKinematic(); }
+
+    btCollisionShape& Shape() const { return compound ? *compound : *shapes.front(); }
+
+    Collider* ColliderAt(int childIndex) const {
+        if (compound && childIndex >= 0 && childIndex < compound->getNumChildShapes()) {
+            return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+        }
+        return colliders.front();
+    }
+};
+
+/// Two touching colliders, `first` the one that joined first; normals point toward `first`.
+struct Pair {
+    Collider* first = nullptr;
+    Collider* second = nullptr;
+    bool trigger = false;
+    std::vector<ContactPoint> contacts;
+};
+
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+/// The same contacts as seen from the other collider.
+std::vector<ContactPoint> Flipped(const std::vector<ContactPoint>& contacts) {
+    std::vector<ContactPoint> flipped;
+    flipped.reserve(contacts.size());
+    for (const ContactPoint& contact : contacts) {
+        flipped.push_back({contact.Point + contact.Normal * contact.Separation, -contact.Normal, contact.Separation});
+    }
+    return flipped;
+}
+
+/// Calls the enabled listeners on the object of `self` about its contact with `other`.
+void Deliver(Collider& self, Collider& other, Phase phase, bool trigger, std::vector<ContactPoint> contacts) {
+    GameObject& owner = self.Owner();
+    if (owner.IsDestroyed()) return;
+    const Collision collision(other, std::move(contacts));
+    for (ContactListener* listener : owner.GetComponents<ContactListener>()) {
+        const auto* component = dynamic_cast<const Component*>(listener);
+        if (!component || !component->IsActiveAndEnabled() || owner.IsDestroyed()) continue;
+        if (trigger) {
+            if (phase == Phase::Enter) listener->OnTriggerEnter(other);
+            if (phase == Phase::Stay) listener->OnTriggerStay(other);
+            if (phase == Phase::Exit) listener->OnTriggerExit(other);
+        } else {
+            if (phase == Phase::Enter) listener->OnCollisionEnter(collision);
+            if (phase == Phase::Stay) listener->OnCollisionStay(collision);
+            if (phase == Phase::Exit) listener->OnCollisionExit(collision);
+        }
+    }
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<Entry>> entries;  ///< in the order they were made, for repeatable steps
+    std::vector<Collider*> colliders;
+    std::vector<RigidBody*> bodies;
+    std::map<PairKey, Pair> pairs;
+    std::uint64_t lastSerial = 0;
+
+    Impl() {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.setForceUpdateAllAabbs(false);  // static bodies update theirs when they move
+    }
+
+    ~Impl() {
+        for (const auto& entry : entries) world.removeRigidBody(entry->bullet.get());
+    }
+
+    void Sync(Entry& entry, float dt) {
+        Transform& transform = entry.object->GetTransform();
+        Vector3 position = transform.Position();
+        const Quaternion rotation = transform.Rotation();
+        btRigidBody& bullet = *entry.bullet;
+        if (entry.Dynamic()) {
+            RigidBody& body = *entry.body;
+            Vector3 carry(0.0f);
+            if (position != entry.position || rotation != entry.rotation) {  // moved by code or by a parent
+                btTransform placement = bullet.getWorldTransform();
+                placement.setRotation(ToBullet(rotation));
+                const Vector3 carried = position - entry.position;
+                if (transform.Parent() && glm::length(carried) <= MaxCarriedPerStep) {
+                    carry = carried / dt;  // the parent's velocity, so whatever it carries keeps up
+                } else {
+                    placement.setOrigin(ToBullet(position));
+                }
+                bullet.setWorldTransform(placement);
+                bullet.setInterpolationWorldTransform(placement);
+            }
+            if (body._moveTarget) {
+                Vector3 velocity = (*body._moveTarget - position) / dt;
+                const Vector3 gravity = FromBullet(bullet.getGravity());
+                if (body.UseGravity() && glm::length(gravity) > 0.0f) {
+                    const Vector3 down = glm::normalize(gravity);
+                    const float falling = glm::dot(FromBullet(bullet.getLinearVelocity()), down);
+                    if (falling > 0.0f) velocity += down * falling;
+                }
+                bullet.setLinearVelocity(ToBullet(velocity));
+            }
+            if (carry != Vector3(0.0f)) bullet.setLinearVelocity(bullet.getLinearVelocity() + ToBullet(carry));
+            entry.carry = carry;
+            return;
+        }
+        if (entry.Kinematic() && entry.body->_moveTarget) position = *entry.body->_moveTarget;
+        const Vector3 scale = WorldScale(transform);
+        if (entry.Kinematic()) entry.body->_velocity = (position - entry.position) / dt;
+        if (position == entry.position && rotation == entry.rotation && scale == entry.scale) return;
+        if (scale != entry.scale) {
+            entry.Shape().setLocalScaling(ToBullet(scale));
+            entry.scale = scale;
+        }
+        if (!bullet.isKinematicObject()) {
+            // A static collider that moves becomes kinematic, so what it touches sees its velocity.
+            world.removeRigidBody(&bullet);
+            MakeKinematic(bullet);
+            world.addRigidBody(&bullet);
+        }
+        // Bullet takes the velocity of a kinematic body from its last and its new placement.
+        bullet.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
+        entry.position = position;
+        entry.rotation = rotation;
+    }
+
+    void WriteBack(Entry& entry) {
+        Transform& transform = entry.object->GetTransform();
+        if (entry.Dynamic()) {
+            if (entry.carry != Vector3(0.0f)) {  // the body's own velocity stays its own
+                entry.bullet->setLinearVelocity(entry.bullet->getLinearVelocity() - ToBullet(entry.carry));
+                entry.carry = Vector3(0.0f);
+            }
+            const btTransform& placement = entry.bullet->getWorldTransform();
+            transform.SetPositionAndRotation(FromBullet(placement.getOrigin()), FromBullet(placement.getRotation()));
+        } else if (entry.Kinematic() && entry.body->_moveTarget) {
+            transform.SetPosition(*entry.body->_moveTarget);
+        } else {
+            return;
+        }
+        entry.position = transform.Position();
+        entry.rotation = transform.Rotation();
+    }
+
+    std::map<PairKey, Pair> TouchingPairs() {
+        std::map<PairKey, Pair> touching;
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+            const auto* entry0 = static_cast<const Entry*>(manifold.getBody0()->getUserPointer());
+            const auto* entry1 = static_cast<const Entry*>(manifold.getBody1()->getUserPointer());
+            if (!entry0 || !entry1) continue;
+            for (int j = 0; j < manifold.getNumContacts(); ++j) {
+                const btManifoldPoint& point = manifold.getContactPoint(j);
+                if (point.getDistance() >= ContactOffset) continue;
+                Collider* collider0 = entry0->ColliderAt(point.m_index0);
+                Collider* collider1 = entry1->ColliderAt(point.m_index1);
+                // Seen from collider 0: the point on collider 1, the normal toward collider 0.
+                ContactPoint contact{FromBullet(point.getPositionWorldOnB()), FromBullet(point.m_normalWorldOnB),
+                                     point.getDistance()};
+                const bool swapped = collider0->_serial > collider1->_serial;
+                if (swapped) {
+                    std::swap(collider0, collider1);
+                    contact = Flipped({contact}).front();
+                }
+                Pair& pair = touching[{collider0->_serial, collider1->_serial}];
+                pair.first = collider0;
+                pair.second = collider1;
+                pair.trigger = collider0->IsTrigger() || collider1->IsTrigger();
+                pair.contacts.push_back(contact);
+            }
+        }
+        return touching;
+    }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine), _impl(std::make_unique<Impl>()) {
+    LivingWorlds().push_back(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    std::erase(LivingWorlds(), this);
+    for (Collider* collider : _impl->colliders) collider->_physics = nullptr;
+    for (RigidBody* body : _impl->bodies) {
+        body->_physics = nullptr;
+        body->_body = nullptr;
+    }
+}
+
+PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
+    for (PhysicsWorld* world : LivingWorlds()) {
+        if (&world->_engine == &engine) return *world;
+    }
+    // The hook owns the world, so the world goes when the engine destroys its hooks.
+    std::shared_ptr<PhysicsWorld> world(new PhysicsWorld(engine));
+    engine.PhysicsHook().Add([world] { world->Step(); });
+    return *world;
+}
+
+PhysicsWorld& PhysicsWorld::For(World& world) {
+    for (PhysicsWorld* physics : LivingWorlds()) {
+        if (&physics->_engine.GetWorld() == &world) return *physics;
+    }
+    Engine* current = Engine::Current();
+    if (current && &current->GetWorld() == &world) return Of(*current);
+    throw util::InvalidOperationException(
+        "Colliders and rigid bodies need a physics world, but no living engine runs this world");
+}
+
+Vector3 PhysicsWorld::Gravity() const { return FromBullet(_impl->world.getGravity()); }
+
+void PhysicsWorld::SetGravity(const Vector3& gravity) { _impl->world.setGravity(ToBullet(gravity)); }
+
+std::size_t PhysicsWorld::BodyCount() const { return _impl->entries.size(); }
+
+void PhysicsWorld::Step() {
+    Impl& impl = *_impl;
+    const float dt = _engine.FixedDeltaTime();
+    for (const auto& entry : impl.entries) impl.Sync(*entry, dt);
+    impl.world.stepSimulation(dt, 0);  // no sub-steps: exactly one Bullet step of `dt`
+    ++_steps;
+    for (const auto& entry : impl.entries) impl.WriteBack(*entry);
+    for (RigidBody* body : impl.bodies) body->_moveTarget.reset();
+
+    // Contacts: enter or stay for the pairs touching now, exit for those that were and are not.
+    std::map<PairKey, Pair> previous = std::exchange(impl.pairs, impl.TouchingPairs());
+    struct Event {
+        Pair pair;
+        Phase phase;
+    };
+    std::vector<Event> events;
+    for (const auto& [key, pair] : impl.pairs) events.push_back({pair, previous.contains(key) ? Phase::Stay : Phase::Enter});
+    for (auto& [key, pair] : previous) {
+        if (!impl.pairs.contains(key)) events.push_back({Pair{pair.first, pair.second, pair.trigger, {}}, Phase::Exit});
+    }
+    // A listener may disable colliders (their contacts end at once): skip what left meanwhile.
+    for (Event& event : events) {
+        Pair& pair = event.pair;
+        if (!pair.first->_physics || !pair.second->_physics) continue;
+        Deliver(*pair.first, *pair.second, event.phase, pair.trigger, pair.contacts);
+        if (!pair.first->_physics || !pair.second->_physics) continue;
+        Deliver(*pair.second, *pair.first, event.phase, pair.trigger, Flipped(pair.contacts));
+    }
+}
+
+void PhysicsWorld::AddCollider(Collider& collider) {
+    collider._physics = this;
+    collider._serial = ++_impl->lastSerial;
+    _impl->colliders.push_back(&collider);
+    Rebuild(collider.Owner());
+}
+
+void PhysicsWorld::RemoveCollider(Collider& collider) {
+    collider._physics = nullptr;
+    std::erase(_impl->colliders, &collider);
+    std::vector<Pair> ended;
+    for (auto it = _impl->pairs.begin(); it != _impl->pairs.end();) {
+        if (it->second.first == &collider || it->second.second == &collider) {
+            ended.push_back(std::move(it->second));
+            it = _impl->pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Rebuild(collider.Owner());
+    for (const Pair& pair : ended) {
+        Collider& other = pair.first == &collider ? *pair.second : *pair.first;
+        if (other._physics) Deliver(other, collider, Phase::Exit, pair.trigger, {});
+        if (other._physics) Deliver(collider, other, Phase::Exit, pair.trigger, {});
+    }
+}
+
+void PhysicsWorld::AddBody(RigidBody& body) {
+    body._physics = this;
+    _impl->bodies.push_back(&body);
+    Rebuild(body.Owner());
+}
+
+void PhysicsWorld::RemoveBody(RigidBody& body) {
+    body._physics = nullptr;
+    std::erase(_impl->bodies, &body);
+    Rebuild(body.Owner());
+    body._body = nullptr;
+}
+
+void PhysicsWorld::Rebuild(GameObject& object) {
+    Impl& impl = *_impl;
+    // Take the object's bodies out, keeping the velocity of a dynamic one.
+    std::erase_if(impl.entries, [&](const std::unique_ptr<Entry>& entry) {
+        if (entry->object != &object) return false;
+        if (entry->Dynamic()) entry->body->_velocity = FromBullet(entry->bullet->getLinearVelocity());
+        if (entry->body) entry->body->_body = nullptr;
+        impl.world.removeRigidBody(entry->bullet.get());
+        return true;
+    });
+
+    RigidBody* body = nullptr;
+    for (RigidBody* candidate : object.GetComponents<RigidBody>()) {
+        if (candidate->_physics == this) {
+            body = candidate;
+            break;
+        }
+    }
+    std::vector<Collider*> solid;
+    std::vector<Collider*> triggers;
+    for (Collider* collider : object.GetComponents<Collider>()) {
+        if (collider->_physics == this) (collider->IsTrigger() ? triggers : solid).push_back(collider);
+    }
+
+    Transform& transform = object.GetTransform();
+    const auto make = [&](std::vector<Collider*> colliders, bool trigger) {
+        auto entry = std::make_unique<Entry>();
+        entry->object = &object;
+        entry->trigger = trigger;
+        entry->body = trigger ? nullptr : body;  // triggers on a body's object follow its transform
+        entry->colliders = std::move(colliders);
+        entry->position = transform.Position();
+        entry->rotation = transform.Rotation();
+        entry->scale = WorldScale(transform);
+        const bool offset = entry->colliders.front()->Center() != Vector3(0.0f);
+        if (entry->colliders.size() == 1 && !offset) {
+            entry->shapes.push_back(entry->colliders.front()->CreateShape());
+        } else {
+            entry->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(entry->colliders.size()));
+            for (Collider* collider : entry->colliders) {
+                entry->shapes.push_back(collider->CreateShape());
+                entry->shapes.back()->setUserPointer(collider);
+                entry->compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBullet(collider->Center())),
+                                               entry->shapes.back().get());
+            }
+        }
+        btCollisionShape& shape = entry->Shape();
+        shape.setLocalScaling(ToBullet(entry->scale));
+
+        const bool dynamic = entry->Dynamic();
+        const float mass = dynamic ? entry->body->Mass() : 0.0f;
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (dynamic) shape.calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
+        info.m_startWorldTransform = btTransform(ToBullet(entry->rotation), ToBullet(entry->position));
+        entry->bullet = std::make_unique<btRigidBody>(info);
+        btRigidBody& bullet = *entry->bullet;
+        bullet.setUserPointer(entry.get());
+        if (trigger) bullet.setCollisionFlags(bullet.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (entry->Kinematic()) {
+            MakeKinematic(bullet);
+            entry->body->_body = &bullet;
+        }
+        if (dynamic) {
+            RigidBody& rigid = *entry->body;
+            const AxisLocks& locks = rigid.FreezeRotation();
+            bullet.setAngularFactor(btVector3(locks.X ? 0.0f : 1.0f, locks.Y ? 0.0f : 1.0f, locks.Z ? 0.0f : 1.0f));
+            if (!rigid.UseGravity()) bullet.setFlags(bullet.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            bullet.setActivationState(DISABLE_DEACTIVATION);
+            bullet.setLinearVelocity(ToBullet(rigid._velocity));
+            rigid._body = &bullet;
+        }
+        impl.world.addRigidBody(&bullet);
+        impl.entries.push_back(std::move(entry));
+    };
+    if (!solid.empty()) make(std::move(solid), false);
+    if (!triggers.empty()) make(std::move(triggers), true);
+}
+
+}  // namespace engine::physics

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+
+namespace engine::physics {
+
+class Collider;
+class RigidBody;
+
+/// The Bullet world of one engine. It is made on first use (`Of`, or when the first collider or
+/// rigid body of the engine's world is enabled) and lives as long as the engine: it hangs its
+/// step into the engine's physics hook, and the hook owns it, so it goes when the engine goes,
+/// after the engine's objects.
+///
+/// Each fixed step it (1) moves static and kinematic bodies to their transforms and carries
+/// dynamic bodies whose transform was moved, (2) steps Bullet by exactly one fixed step, (3)
+/// writes dynamic bodies back to their transforms, then (4) calls the contact listeners.
+/// Colliders touch once their surfaces are closer than `ContactOffset`.
+class PhysicsWorld {
+public:
+    /// Surfaces closer than this count as touching, in metres.
+    static constexpr float ContactOffset = 0.01f;
+
+    /// The physics world of `engine`, made on first use.
+    static PhysicsWorld& Of(Engine& engine);
+
+    /// The physics world of the engine that runs `world`; an error when no living engine does.
+    static PhysicsWorld& For(World& world);
+
+    /// Unlinks the components still in the world (normally none: the engine's objects go first).
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The engine the world belongs to.
+    Engine& GetEngine() const { return _engine; }
+
+    /// The gravity of the world; (0, -9.81, 0) unless set.
+    Vector3 Gravity() const;
+    /// Sets the pull on every body that uses gravity.
+    void SetGravity(const Vector3& gravity);
+
+    /// The number of Bullet bodies (a body per object for its solid colliders, one for its triggers).
+    std::size_t BodyCount() const;
+
+    /// Fixed steps taken so far.
+    std::int64_t StepCount() const { return _steps; }
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+    struct Impl;
+
+    explicit PhysicsWorld(Engine& engine);
+
+    /// One fixed step (the physics hook calls it).
+    void Step();
+
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    void AddBody(RigidBody& body);
+    void RemoveBody(RigidBody& body);
+    /// Rebuilds the Bullet bodies of `object` from its current colliders and rigid body.
+    void Rebuild(GameObject& object);
+
+    Engine& _engine;
+    std::unique_ptr<Impl> _impl;
+    std::int64_t _steps = 0;
+};
+
+}  // namespace engine::physics

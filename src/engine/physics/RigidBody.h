@@ -1,0 +1,103 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldCodec.h"
+#include "engine/core/Math.h"
+
+class btRigidBody;
+
+namespace engine::physics {
+
+class PhysicsWorld;
+
+/// Rotation axes a body may not turn about.
+struct AxisLocks {
+    /// No turning about the X axis.
+    bool X = false;
+    /// No turning about the Y axis.
+    bool Y = false;
+    /// No turning about the Z axis.
+    bool Z = false;
+
+    /// Scene-file fields: X, Y, Z.
+    static void Describe(RecordFields<AxisLocks>& fields) {
+        fields.Field("X", &AxisLocks::X).Field("Y", &AxisLocks::Y).Field("Z", &AxisLocks::Z);
+    }
+    friend bool operator==(const AxisLocks&, const AxisLocks&) = default;
+};
+
+/// Makes the colliders of its object one moving body.
+///
+/// A dynamic body is moved by the physics world (gravity, contacts, its velocity) and writes
+/// its world position and rotation back to its transform after each fixed step. Moving its
+/// transform (by code, or because a parent moved, as when a runner rides a platform it was
+/// parented under) carries the body along before the next step, keeping its velocity.
+///
+/// A kinematic body is not pushed by anything: it follows its transform (or `MovePosition`) and
+/// pushes dynamic bodies out of its way.
+class RigidBody : public Component {
+public:
+    /// The mass in kilograms (positive); only dynamic bodies use it.
+    float Mass() const { return _mass; }
+    /// Changes the mass; an error unless positive.
+    void SetMass(float mass);
+
+    /// Whether the body follows its transform instead of being simulated.
+    bool IsKinematic() const { return _isKinematic; }
+    /// Switches between simulated and following the transform.
+    void SetIsKinematic(bool isKinematic);
+
+    /// Whether gravity pulls the body.
+    bool UseGravity() const { return _useGravity; }
+    /// Turns gravity on or off for this body.
+    void SetUseGravity(bool useGravity);
+
+    /// The axes the body may not turn about (all three keep a capsule upright).
+    const AxisLocks& FreezeRotation() const { return _freezeRotation; }
+    /// Locks or frees rotation axes.
+    void SetFreezeRotation(const AxisLocks& locks);
+
+    /// The body's velocity in metres per second. For a kinematic body: how far it moved in the
+    /// last fixed step, per second.
+    Vector3 Velocity() const;
+    /// Sets the velocity of a dynamic body; an error on a kinematic one.
+    void SetVelocity(const Vector3& velocity);
+
+    /// Moves the body toward `target` (world position) during the next fixed step. A dynamic
+    /// body gets the velocity that covers the distance in that step, still falling as it was if
+    /// it uses gravity, so contacts can stop it and it keeps that velocity afterwards; a
+    /// kinematic body is put at `target`. The last call before a step counts.
+    void MovePosition(const Vector3& target);
+
+    /// Joins the physics world: the object's colliders become this body.
+    void OnEnable() override;
+    /// Leaves it: the object's colliders become static again.
+    void OnDisable() override;
+
+    /// Scene-file fields: Mass, IsKinematic, UseGravity, FreezeRotation ({"X", "Y", "Z"}).
+    static void Describe(FieldList<RigidBody>& fields) {
+        fields.Field("Mass", &RigidBody::_mass)
+            .Field("IsKinematic", &RigidBody::_isKinematic)
+            .Field("UseGravity", &RigidBody::_useGravity)
+            .Field("FreezeRotation", &RigidBody::_freezeRotation);
+    }
+
+private:
+    friend class PhysicsWorld;
+
+    void Changed();
+
+    float _mass = 1.0f;
+    bool _isKinematic = false;
+    bool _useGravity = true;
+    AxisLocks _freezeRotation;
+    PhysicsWorld* _physics = nullptr;
+    btRigidBody* _body = nullptr;       ///< the Bullet body of the object's solid colliders, if any
+    Vector3 _velocity{0.0f};            ///< kept while there is no Bullet body; measured for kinematic ones
+    std::optional<Vector3> _moveTarget;  ///< from MovePosition, for the next step
+};
+
+}  // namespace engine::physics

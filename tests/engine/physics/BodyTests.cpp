@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "PhysicsTestSupport.h"
+#include "util/Errors.h"
+
+namespace engine::physics::testing {
+namespace {
+
+TEST(PhysicsWorld, StepsOncePerFixedStepAndGoesWithItsEngine) {
+    {
+        Engine engine;
+        PhysicsWorld& physics = PhysicsWorld::Of(engine);
+        EXPECT_EQ(&PhysicsWorld::Of(engine), &physics) << "one world per engine";
+        EXPECT_EQ(&PhysicsWorld::For(engine.GetWorld()), &physics);
+        EXPECT_EQ(physics.Gravity(), Vector3(0.0f, -9.81f, 0.0f));
+        RunSeconds(engine, 1.0);
+        EXPECT_EQ(physics.StepCount(), 50);
+    }
+    Engine engine;
+    GameObject& ball = engine.GetWorld().CreateObject("ball");
+    ball.AddComponent<SphereCollider>();
+    EXPECT_EQ(PhysicsWorld::Of(engine).StepCount(), 0) << "a new engine has a new world, made on first use";
+    EXPECT_EQ(PhysicsWorld::Of(engine).BodyCount(), 1u);
+
+    World lonely;
+    EXPECT_THROW(PhysicsWorld::For(lonely), util::InvalidOperationException) << "no engine runs that world";
+}
+
+TEST(RigidBodies, ADynamicBodyFallsUnderGravityAndComesToRestOnTheTrack) {
+    Engine engine;
+    MakeGround(engine, "track", Vector3(0.0f), Vector3(10.0f, 1.0f, 10.0f));
+    GameObject& ball = engine.GetWorld().CreateObject("ball");
+    ball.GetTransform().SetPosition(Vector3(0.0f, 5.0f, 0.0f));
+    ball.AddComponent<SphereCollider>().SetRadius(0.5f);
+    RigidBody& body = ball.AddComponent<RigidBody>();
+
+    RunSeconds(engine, 0.4);  // 20 steps of free fall
+    EXPECT_NEAR(body.Velocity().y, -9.81f * 0.4f, 0.05f);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 5.0f - 0.5f * 9.81f * 0.4f * 0.4f, 0.1f);
+    EXPECT_FLOAT_EQ(ball.GetTransform().Position().x, 0.0f);
+
+    RunSeconds(engine, 3.0);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.02f) << "resting on the top face";
+    EXPECT_NEAR(glm::length(body.Velocity()), 0.0f, 0.05f);
+}
+
+TEST(RigidBodies, GravityCanBeTurnedOffPerBodyAndForTheWorld) {
+    Engine engine;
+    GameObject& floating = engine.GetWorld().CreateObject("floating");
+    floating.AddComponent<SphereCollider>();
+    RigidBody& drifter = floating.AddComponent<RigidBody>();
+    drifter.SetUseGravity(false);
+    drifter.SetVelocity(Vector3(1.0f, 0.0f, 0.0f));
+    GameObject& sideways = engine.GetWorld().CreateObject("sideways");
+    sideways.GetTransform().SetPosition(Vector3(0.0f, 0.0f, 10.0f));
+    sideways.AddComponent<SphereCollider>();
+    RigidBody& pulled = sideways.AddComponent<RigidBody>();
+    PhysicsWorld::Of(engine).SetGravity(Vector3(2.0f, 0.0f, 0.0f));
+
+    RunSeconds(engine, 1.0);
+    EXPECT_NEAR(floating.GetTransform().Position().x, 1.0f, 1e-3f);
+    EXPECT_EQ(drifter.Velocity(), Vector3(1.0f, 0.0f, 0.0f)) << "nothing pulls it";
+    EXPECT_NEAR(pulled.Velocity().x, 2.0f, 1e-3f) << "the world's gravity pulls the other";
+    EXPECT_FLOAT_EQ(pulled.Velocity().y, 0.0f);
+}
+
+/// Moves its object by `Step` each fixed step.
+class Slide : public Component {
+public:
+    Vector3 Step{0.0f};
+    void FixedUpdate() override { GetTransform().SetPosition(GetTransform().Position() + Step); }
+};
+
+TEST(RigidBodies, AKinematicBodyFollowsItsTransformAndPushesDynamicOnesAside) {
+    Engine engine;
+    GameObject& pusher = engine.GetWorld().CreateObject("pusher");
+    pusher.AddComponent<BoxCollider>().SetSize(Vector3(1.0f, 2.0f, 2.0f));
+    RigidBody& kinematic = pusher.AddComponent<RigidBody>();
+    kinematic.SetIsKinematic(true);
+    pusher.AddComponent<Slide>().Step = Vector3(0.04f, 0.0f, 0.0f);  // 2 m/s
+    GameObject& crate = engine.GetWorld().CreateObject("crate");
+    crate.GetTransform().SetPosition(Vector3(2.0f, 0.0f, 0.0f));
+    crate.AddComponent<BoxCollider>();
+    RigidBody& dynamic = crate.AddComponent<RigidBody>();
+    dynamic.SetUseGravity(false);
+
+    RunSeconds(engine, 1.0);
+    EXPECT_TRUE(kinematic.IsKinematic());
+    EXPECT_NEAR(pusher.GetTransform().Position().x, 2.0f, 1e-3f) << "its transform alone moves it";
+    EXPECT_FLOAT_EQ(pusher.GetTransform().Position().y, 0.0f) << "no gravity on a kinematic body";
+    EXPECT_NEAR(kinematic.Velocity().x, 2.0f, 1e-3f);
+    EXPECT_GT(crate.GetTransform().Position().x, 2.9f) << "the crate was pushed ahead of the pusher";
+    EXPECT_GT(dynamic.Velocity().x, 0.5f);
+    EXPECT_THROW(kinematic.SetVelocity(Vector3(1.0f)), util::InvalidOperationException);
+    EXPECT_THROW(dynamic.SetMass(0.0f), util::ArgumentException);
+
+    dynamic.SetIsKinematic(true);  // now nothing pushes it any more
+    const Vector3 stopped = crate.GetTransform().Position();
+    RunSeconds(engine, 0.5);
+    EXPECT_EQ(crate.GetTransform().Position(), stopped);
+}
+
+TEST(RigidBodies, ChangedShapesAndComponentsRebuildTheBody) {
+    Engine engine;
+    GameObject& track = MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));
+    GameObject& ball = engine.GetWorld().CreateObject("ball");
+    ball.GetTransform().SetPosition(Vector3(0.0f, 0.5f, 0.0f));
+    SphereCollider& sphere = ball.AddComponent<SphereCollider>();
+    RigidBody& body = ball.AddComponent<RigidBody>();
+    RunSeconds(engine, 0.5);
+
+    track.GetComponent<BoxCollider>()->SetSize(Vector3(4.0f, 3.0f, 4.0f));  // the top rises to y = 1
+    sphere.SetRadius(0.25f);
+    RunSeconds(engine, 1.0);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 1.25f, 0.02f) << "pushed up onto the taller track";
+    EXPECT_THROW(sphere.SetRadius(-1.0f), util::ArgumentException);
+
+    body.SetEnabled(false);  // the ball's collider becomes static
+    ball.GetTransform().SetPosition(Vector3(0.0f, 5.0f, 0.0f));
+    RunSeconds(engine, 0.5);
+    EXPECT_EQ(ball.GetTransform().Position(), Vector3(0.0f, 5.0f, 0.0f));
+    body.SetEnabled(true);
+    RunSeconds(engine, 0.2);
+    EXPECT_LT(ball.GetTransform().Position().y, 4.9f) << "falling again";
+}
+
+TEST(RigidBodies, MovePositionReachesItsTargetThroughPhysics) {
+    struct Case {
+        const char* name;
+        bool gravity;
+        bool kinematic;
+        Vector3 start;
+        Vector3 target;
+    };
+    for (const Case& c : {Case{"floating", false, false, {0, 1, 0}, {3, 2, -1}},
+                          Case{"walking on the track", true, false, {0, 1.0f, 0}, {3, 1.0f, 2}},
+                          Case{"kinematic", false, true, {0, 1, 0}, {-2, 3, 1}}}) {
+        SCOPED_TRACE(c.name);
+        Engine engine({.FrameTime = Engine::FixedStep});  // one fixed step a frame
+        MakeGround(engine, "track", Vector3(0.0f), Vector3(20.0f, 1.0f, 20.0f));
+        GameObject& runner = MakeRunner(engine, "runner", c.start);
+        RigidBody& body = *runner.GetComponent<RigidBody>();
+        body.SetUseGravity(c.gravity);
+        body.SetIsKinematic(c.kinematic);
+        RunSeconds(engine, 0.1);  // settle
+
+        // One step's move is a velocity for that step, not a teleport.
+        const Vector3 before = runner.GetTransform().Position();
+        const Vector3 firstTarget = before + (c.target - before) * 0.1f;
+        body.MovePosition(firstTarget);
+        EXPECT_EQ(runner.GetTransform().Position(), before) << "nothing moves before the step";
+        engine.RunFrame();
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(runner.GetTransform().Position(), firstTarget, 0.01f)));
+        if (!c.kinematic) {
+            EXPECT_NEAR(glm::length(body.Velocity()), glm::length(firstTarget - before) / 0.02f, 0.15f);
+        }
+
+        struct Mover : Component {
+            RigidBody* body = nullptr;
+            Vector3 target{0.0f};
+            void FixedUpdate() override { body->MovePosition(target); }
+        };
+        Mover& mover = runner.AddComponent<Mover>();
+        mover.body = &body;
+        mover.target = c.target;
+        RunSeconds(engine, 0.5);
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(runner.GetTransform().Position(), c.target, 0.01f)))
+            << runner.GetTransform().Position().x << ", " << runner.GetTransform().Position().y << ", "
+            << runner.GetTransform().Position().z;
+    }
+}
+
+TEST(RigidBodies, ARunnerCapsuleRestsOnABoxWithoutJitterOrCreep) {
+    Engine engine;
+    MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));
+    GameObject& runner = MakeRunner(engine, "runner", Vector3(0.3f, 1.0f, -0.2f));
+    RunSeconds(engine, 0.5);
+    const Vector3 settled = runner.GetTransform().Position();
+    EXPECT_NEAR(settled.y, 1.0f, 0.01f) << "standing on the top face";
+
+    float largest = 0.0f;
+    for (int frame = 0; frame < 300; ++frame) {  // five seconds
+        engine.RunFrame();
+        largest = std::max(largest, glm::length(runner.GetTransform().Position() - settled));
+    }
+    EXPECT_LT(largest, 1e-3f);
+    EXPECT_EQ(runner.GetTransform().Rotation(), IdentityRotation());
+}
+
+TEST(RigidBodies, ARunnerWalkingOffAnEdgeStartsFallingAtOnce) {
+    Engine engine;
+    MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));  // the edge at x = 2
+    GameObject& runner = MakeRunner(engine, "runner", Vector3(0.0f, 1.0f, 0.0f));
+    RigidBody& body = *runner.GetComponent<RigidBody>();
+    RunSeconds(engine, 0.2);
+
+    struct Walker : Component {
+        RigidBody* body = nullptr;
+        int stepsUnsupported = -1;  ///< fixed steps since the capsule's cap left the edge
+        std::vector<float> verticalSpeeds;
+        void FixedUpdate() override {
+            const Vector3 position = GetTransform().Position();
+            if (position.x > 2.0f + 0.5f && stepsUnsupported < 0) stepsUnsupported = 0;
+            if (stepsUnsupported >= 0) {
+                verticalSpeeds.push_back(body->Velocity().y);
+                ++stepsUnsupported;
+            }
+            body->MovePosition(position + Vector3(0.1f, 0.0f, 0.0f));  // 5 m/s along +X
+        }
+    };
+    Walker& walker = runner.AddComponent<Walker>();
+    walker.body = &body;
+    RunSeconds(engine, 1.5);
+
+    ASSERT_GE(walker.verticalSpeeds.size(), 10u);
+    EXPECT_LT(walker.verticalSpeeds[1], 0.0f) << "falling within two steps of leaving the edge";
+    for (std::size_t i = 2; i < walker.verticalSpeeds.size(); ++i) {
+        EXPECT_LT(walker.verticalSpeeds[i], walker.verticalSpeeds[i - 1]) << "still speeding up at step " << i;
+    }
+    EXPECT_LT(runner.GetTransform().Position().y, -1.0f);
+    EXPECT_EQ(runner.GetTransform().Rotation(), IdentityRotation());
+}
+
+TEST(RigidBodies, LockedRotationKeepsACapsuleUprightWhereAFreeOneTopples) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "free");
+        Engine engine;
+        MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));
+        // Half over the edge: the capsule's foot rests on the corner.
+        GameObject& runner = MakeRunner(engine, "runner", Vector3(2.3f, 1.05f, 0.0f));
+        RigidBody& body = *runner.GetComponent<RigidBody>();
+        if (!locked) body.SetFreezeRotation({});
+        RunSeconds(engine, 1.0);
+        const float tilt = glm::degrees(std::acos(std::clamp(runner.GetTransform().Up().y, -1.0f, 1.0f)));
+        if (locked) {
+            EXPECT_LT(tilt, 1e-3f);
+        } else {
+            EXPECT_GT(tilt, 10.0f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::physics::testing
