@@ -16,7 +16,7 @@ constexpr const char* RacesKey = "DemoRacesRun";
 int RunHeadless(const Arguments& arguments, std::ostream& out) {
     engine::ApplicationInfo::SetDevelopmentBuild(arguments.Development);
     if (arguments.DataFolder) engine::ApplicationInfo::SetDataFolder(*arguments.DataFolder);
-    engine::PreferenceStore preferences(engine::PreferenceStore::FileIn(engine::ApplicationInfo::DataFolder()));
+    engine::PreferenceStore preferences(engine::PreferenceStore::DefaultFile());
 
     DemoOptions options{.Seed = arguments.Seed, .Runners = arguments.Runners, .TimeLimitSeconds = arguments.TimeLimitSeconds};
     engine::DebugCommands commands;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeindex>
 
+#include "engine/anim/AnimationFile.h"
 #include "engine/anim/AnimationFileException.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
@@ -247,14 +248,7 @@ AnimationClip AnimationClip::Parse(const Json& document, const std::string& name
 }
 
 std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& name) {
-    const std::string text = Resources::Current().LoadText(name);
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw AnimationFileException(name, std::string("not valid JSON: ") + error.what());
-    }
-    return std::make_shared<const AnimationClip>(Parse(document, name));
+    return std::make_shared<const AnimationClip>(Parse(ReadAnimationFile(name), name));
 }
 
 void AnimationClip::Apply(Transform& root, float time) const {

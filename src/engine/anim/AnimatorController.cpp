@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/AnimationFile.h"
 #include "engine/anim/AnimationFileException.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Resources.h"
@@ -231,14 +232,7 @@ AnimatorController AnimatorController::Parse(const Json& document, const std::st
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& name) {
-    const std::string text = Resources::Current().LoadText(name);
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw AnimationFileException(name, std::string("not valid JSON: ") + error.what());
-    }
-    return std::make_shared<const AnimatorController>(Parse(document, name));
+    return std::make_shared<const AnimatorController>(Parse(ReadAnimationFile(name), name));
 }
 
 const AnimatorParameter* AnimatorController::FindParameter(const std::string& name) const {

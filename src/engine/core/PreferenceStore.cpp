@@ -1,5 +1,7 @@
 #include "engine/core/PreferenceStore.h"
 
+#include "engine/core/ApplicationInfo.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -28,13 +30,6 @@ constexpr std::string_view Saving = "Cannot save the preference store";
 constexpr int StringType = 0;
 constexpr int IntType = 1;
 constexpr int FloatType = 2;
-
-// A variable that is set and not empty.
-std::optional<std::string> Environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-}
 
 }  // namespace
 
@@ -171,16 +166,7 @@ void PreferenceStore::SetBusyTimeout(std::chrono::milliseconds timeout) {
     sqlite3_busy_timeout(_database.get(), static_cast<int>(capped));
 }
 
-std::filesystem::path PreferenceStore::DefaultDataFolder() {
-    if (auto folder = Environment("OVANDREL_DATA_DIR")) return *folder;
-    // A relative XDG_DATA_HOME is not valid and is ignored, as the XDG base directory rules say.
-    if (auto dataHome = Environment("XDG_DATA_HOME"); dataHome && std::filesystem::path(*dataHome).is_absolute()) {
-        return std::filesystem::path(*dataHome) / "ovandrel";
-    }
-    if (auto home = Environment("HOME")) return std::filesystem::path(*home) / ".local" / "share" / "ovandrel";
-    throw PreferenceStoreException(
-        "Cannot find the folder of the game's data: none of OVANDREL_DATA_DIR, XDG_DATA_HOME and HOME is set.");
-}
+std::filesystem::path PreferenceStore::DefaultDataFolder() { return ApplicationInfo::DataFolder(); }
 
 std::filesystem::path PreferenceStore::FileIn(const std::filesystem::path& dataFolder) { return dataFolder / FileName; }
 

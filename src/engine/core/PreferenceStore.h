@@ -88,10 +88,8 @@ public:
     /// The database file.
     const std::filesystem::path& File() const noexcept { return _file; }
 
-    /// The folder of the game's data: `$OVANDREL_DATA_DIR` if set, else `$XDG_DATA_HOME/ovandrel`,
-    /// else `$HOME/.local/share/ovandrel` (empty variables count as unset, and so does a relative
-    /// `XDG_DATA_HOME`). Raises
-    /// `PreferenceStoreException` when none of them is set.
+    /// The folder of the game's data: `ApplicationInfo::DataFolder()` (the `--data-dir` folder, else
+    /// `$OVANDREL_DATA_DIR`, else `$XDG_DATA_HOME/ovandrel`, else `~/.local/share/ovandrel`).
     static std::filesystem::path DefaultDataFolder();
 
     /// The database file inside `dataFolder`.

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/PreferenceStore.h"
 #include "util/Errors.h"
@@ -437,34 +438,13 @@ TEST_F(PreferenceStoreTest, AnEmptyKeyIsAnArgumentError) {
     EXPECT_FALSE(store.HasUnsavedChanges());
 }
 
-TEST(PreferenceStorePaths, TheDataFolderComesFromTheFirstUsableVariable) {
-    EnvironmentGuard guard({"OVANDREL_DATA_DIR", "XDG_DATA_HOME", "HOME"});
-    using Variable = std::optional<std::string>;
-    struct Case {
-        Variable dataDir, dataHome, home;
-        fs::path expected;
-    };
-    const std::vector<Case> cases = {
-        {"/games/ovandrel-data", "/xdg", "/home/player", "/games/ovandrel-data"},
-        {std::nullopt, "/xdg", "/home/player", "/xdg/ovandrel"},
-        {"", "/xdg", "/home/player", "/xdg/ovandrel"},
-        {std::nullopt, std::nullopt, "/home/player", "/home/player/.local/share/ovandrel"},
-        {std::nullopt, "", "/home/player", "/home/player/.local/share/ovandrel"},
-        {std::nullopt, "relative/data", "/home/player", "/home/player/.local/share/ovandrel"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected.string());
-        EnvironmentGuard::Set("OVANDREL_DATA_DIR", c.dataDir);
-        EnvironmentGuard::Set("XDG_DATA_HOME", c.dataHome);
-        EnvironmentGuard::Set("HOME", c.home);
-        EXPECT_EQ(PreferenceStore::DefaultDataFolder(), c.expected);
-        EXPECT_EQ(PreferenceStore::DefaultFile(), c.expected / "preferences.db");
-    }
-
-    EnvironmentGuard::Set("OVANDREL_DATA_DIR", std::nullopt);
-    EnvironmentGuard::Set("XDG_DATA_HOME", std::nullopt);
-    EnvironmentGuard::Set("HOME", std::nullopt);
-    EXPECT_THROW(PreferenceStore::DefaultDataFolder(), PreferenceStoreException);
+TEST(PreferenceStorePaths, TheStoreLivesInTheApplicationsDataFolder) {
+    EnvironmentGuard guard({"OVANDREL_DATA_DIR"});
+    EnvironmentGuard::Set("OVANDREL_DATA_DIR", "/games/ovandrel-data");
+    EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/games/ovandrel-data/preferences.db"));
+    ApplicationInfo::SetDataFolder("/srv/chosen");  // what --data-dir sets
+    EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/srv/chosen/preferences.db"));
+    ApplicationInfo::SetDataFolder({});
 }
 
 TEST(PreferenceStorePaths, TheFileInAFolderGivenByHand) {
