@@ -1,0 +1,86 @@
+#include "services/ServicesOptions.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+#include "services/ServiceErrors.h"
+
+namespace services {
+
+namespace {
+
+/// The whole of `text` as a number from `low` to `high`, else `UsageError` naming `flag`.
+long long ParseNumber(const std::string& flag, const std::string& text, long long low, long long high) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [where, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || where != end || value < low || value > high) {
+        throw UsageError(fmt::format("{} needs a whole number from {} to {} (got '{}')", flag, low, high, text));
+    }
+    return value;
+}
+
+}  // namespace
+
+ServicesOptions ParseServicesOptions(const std::vector<std::string>& arguments) {
+    ServicesOptions options;
+    bool projectsGiven = false;
+    bool configGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        if (flag == "--help" || flag == "-h") {
+            options.help = true;
+            return options;
+        }
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) throw UsageError(fmt::format("{} needs a value", flag));
+            return arguments[++i];
+        };
+        if (flag == "--port") {
+            options.port = static_cast<int>(ParseNumber(flag, value(), 0, 65535));
+        } else if (flag == "--config") {
+            const std::string& file = value();
+            if (file.empty()) throw UsageError("--config needs a file name");
+            options.config.configFile = file;
+            configGiven = true;
+        } else if (flag == "--mode") {
+            const std::string& name = value();
+            const auto mode = ParseConfigMode(name);
+            if (!mode) throw UsageError(fmt::format("--mode must be normal, error500, malformed or slow (got '{}')", name));
+            options.config.mode = *mode;
+        } else if (flag == "--delay-ms") {
+            options.config.delay = std::chrono::milliseconds(ParseNumber(flag, value(), 0, 3'600'000));
+        } else if (flag == "--project") {
+            const std::string& project = value();
+            if (project.empty()) throw UsageError("--project needs a project ident");
+            if (!projectsGiven) options.config.projects.clear();
+            projectsGiven = true;
+            options.config.projects.push_back(project);
+        } else {
+            throw UsageError(fmt::format("Unknown argument '{}' (see --help)", flag));
+        }
+    }
+    if (!configGiven) throw UsageError("--config FILE is required");
+    return options;
+}
+
+std::string ServicesUsage() {
+    return "Usage: ovandrel-services --config FILE [options]\n"
+           "\n"
+           "Local development services of Ovandrel, on http://127.0.0.1 only.\n"
+           "Configuration: GET /getconfig?projectname=P&configName=C and\n"
+           "GET /prodconfig/download/?projectIdent=P answer FILE (read again on every request).\n"
+           "\n"
+           "  --port N          port to listen on, 0 for any free port (default 8085)\n"
+           "  --config FILE     the complete configuration answer to serve (required)\n"
+           "  --mode M          normal, error500 (always 500), malformed (200, not JSON) or\n"
+           "                    slow (normal after --delay-ms); default normal\n"
+           "  --delay-ms N      delay of the slow mode in milliseconds (default 5000)\n"
+           "  --project IDENT   a project that gets an answer; repeatable (default Ovandrel)\n"
+           "  --help            this text\n";
+}
+
+}  // namespace services
