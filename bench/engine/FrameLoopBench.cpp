@@ -2,14 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/SceneLoader.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -62,13 +61,9 @@ void LoadScene(benchmark::State& state) {
     (void)registered;
     const auto count = static_cast<int>(state.range(0));
     const std::string text = SceneOf(count);
-    std::string folder = (std::filesystem::temp_directory_path() / "ovandrel-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    const testsupport::TempFolder folder("ovandrel-bench");
     {
-        Resources resources(folder);
+        Resources resources(folder.Path());
         for (auto _ : state) {
             state.PauseTiming();
             auto world = std::make_unique<World>();
@@ -81,7 +76,6 @@ void LoadScene(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(LoadScene)->Name("SceneLoad/Objects")->Arg(1'000)->Unit(benchmark::kMillisecond);
 

@@ -13,31 +13,12 @@
 #include <string>
 
 #include "engine/core/PreferenceStore.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ovandrel-preferences-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
+using TemporaryFolder = testsupport::TempFolder;
 
 /// Two different 1 KB values, so that every save has a change to write.
 struct Values {
