@@ -98,6 +98,22 @@ public:
     /// The database file inside `DefaultDataFolder()`.
     static std::filesystem::path DefaultFile();
 
+    /// The store game code reads and writes: the innermost `Scope`'s, else a store on
+    /// `DefaultFile()`, opened at the first call and kept until the program ends.
+    static PreferenceStore& Current();
+
+    /// Makes `store` the current one until destroyed; scopes nest.
+    class Scope {
+    public:
+        explicit Scope(PreferenceStore& store) noexcept;
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        PreferenceStore* _previous;
+    };
+
 private:
     using Value = std::variant<std::string, std::int32_t, float>;
 

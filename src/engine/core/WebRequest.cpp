@@ -288,6 +288,35 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
     return found;
 }
 
+std::string_view WebRequestResultName(WebRequestResult result) noexcept {
+    switch (result) {
+        case WebRequestResult::InProgress: return "InProgress";
+        case WebRequestResult::Success: return "Success";
+        case WebRequestResult::ConnectionError: return "ConnectionError";
+        case WebRequestResult::ProtocolError: return "ProtocolError";
+        case WebRequestResult::DataProcessingError: return "DataProcessingError";
+    }
+    return "Unknown";
+}
+
+WebRequestResult WebRequest::Result() const noexcept {
+    if (!_done) return WebRequestResult::InProgress;
+    if (_outOfMemory) return WebRequestResult::DataProcessingError;
+    if (!_error.empty()) return WebRequestResult::ConnectionError;
+    if (_responseCode >= 400) return WebRequestResult::ProtocolError;
+    return WebRequestResult::Success;
+}
+
+std::string WebRequest::ResultError() const {
+    switch (Result()) {
+        case WebRequestResult::ConnectionError:
+        case WebRequestResult::DataProcessingError: return _error;
+        case WebRequestResult::ProtocolError:
+            return _statusLine.empty() ? "HTTP error " + std::to_string(_responseCode) : _statusLine;
+        default: return {};
+    }
+}
+
 void WebRequest::Finish(int curlResult) {
     const auto result = static_cast<CURLcode>(curlResult);
     long code = 0;
@@ -364,6 +393,7 @@ std::size_t WebRequest::ReceiveHeader(char* data, std::size_t size, std::size_t 
         if (line.starts_with("HTTP/")) {
             // A new response begins (after an interim 1xx one): only the final one's headers count.
             request._responseHeaders.clear();
+            request._statusLine = std::string(Trim(line));
             return length;
         }
         if ((line.starts_with(' ') || line.starts_with('\t')) && !request._responseHeaders.empty()) {

@@ -18,6 +18,25 @@ namespace engine {
 
 class WebRequestSystem;
 
+/// How a web request ended.
+enum class WebRequestResult {
+    /// Not sent yet, or still running.
+    InProgress,
+    /// A response arrived with a status below 400.
+    Success,
+    /// No response: the host could not be reached, the connection broke, the time ran out or
+    /// the request was aborted.
+    ConnectionError,
+    /// A response arrived with an HTTP error status (400 and above).
+    ProtocolError,
+    /// The response could not be taken in (memory ran out while receiving it).
+    DataProcessingError,
+};
+
+/// The name of `result`: "InProgress", "Success", "ConnectionError", "ProtocolError" or
+/// "DataProcessingError".
+std::string_view WebRequestResultName(WebRequestResult result) noexcept;
+
 /// One HTTP exchange (GET, POST, PUT, DELETE or HEAD) run by a `WebRequestSystem`: set it up,
 /// `Send()` it, then read its results once `IsDone()` or from its completed notification, which
 /// fires from the system's `Poll()`. The body of the response is buffered in memory.
@@ -100,6 +119,13 @@ public:
     /// went wrong (curl's text for network errors and time-outs, "Request aborted" for aborts).
     const std::string& Error() const noexcept { return _error; }
 
+    /// How the request ended (`InProgress` until it is done).
+    WebRequestResult Result() const noexcept;
+    /// What went wrong, by `Result()`: `Error()` for a connection or data processing error, the
+    /// response's status line ("HTTP/1.1 500 Internal Server Error") for an HTTP error status,
+    /// empty otherwise.
+    std::string ResultError() const;
+
     /// The value of a response header, looked up without case; repeated headers are joined
     /// with ", ". No value when there is no such header.
     std::optional<std::string> GetResponseHeader(std::string_view name) const;
@@ -153,6 +179,7 @@ private:
     bool _outOfMemory = false;
     long _responseCode = 0;
     std::string _error;
+    std::string _statusLine;
     HeaderList _responseHeaders;
     std::vector<std::uint8_t> _body;
     std::array<char, 256> _errorBuffer{};

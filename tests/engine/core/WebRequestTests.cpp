@@ -255,6 +255,8 @@ TEST_F(WebRequestTest, OkResponseCarriesItsBodyAndHeaders) {
     EXPECT_TRUE(request->IsDone());
     EXPECT_EQ(request->ResponseCode(), 200);
     EXPECT_EQ(request->Error(), "");
+    EXPECT_EQ(request->Result(), WebRequestResult::Success);
+    EXPECT_EQ(request->ResultError(), "");
     EXPECT_EQ(request->DownloadedText(), "hello world");
     EXPECT_EQ(request->DownloadedBytes().size(), 11u);
     EXPECT_TRUE(request->IsDownloadDone());
@@ -275,9 +277,13 @@ TEST_F(WebRequestTest, AnErrorStatusIsAResponseNotAFailure) {
     EXPECT_EQ(missing->ResponseCode(), 404);
     EXPECT_EQ(missing->Error(), "");
     EXPECT_EQ(missing->DownloadedText(), "no such page");
+    EXPECT_EQ(missing->Result(), WebRequestResult::ProtocolError);
+    EXPECT_EQ(missing->ResultError(), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(WebRequestResultName(missing->Result()), "ProtocolError");
     // Redirects are not followed: the 302 itself is the result.
     EXPECT_EQ(redirect->ResponseCode(), 302);
     EXPECT_EQ(redirect->Error(), "");
+    EXPECT_EQ(redirect->Result(), WebRequestResult::Success);
     EXPECT_EQ(redirect->GetResponseHeader("Location"), "/hello");
 }
 
@@ -285,8 +291,11 @@ TEST_F(WebRequestTest, AClosedPortFailsWithCurlsErrorAndNoStatus) {
     const int port = ClosedPort();
     ASSERT_GT(port, 0);
     const auto request = WebRequest::Create("http://127.0.0.1:" + std::to_string(port) + "/hello", "GET");
+    EXPECT_EQ(request->Result(), WebRequestResult::InProgress);
     Run(request);
     EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(request->ResultError(), request->Error());
     EXPECT_EQ(request->ResponseCode(), 0);
     EXPECT_THAT(request->Error(), HasSubstr(std::to_string(port)));
     EXPECT_FALSE(request->IsDownloadDone());

@@ -1,0 +1,22 @@
+#include "composition/ApplicationUpdatedService.h"
+
+#include <string>
+
+#include "engine/core/ApplicationInfo.h"
+#include "engine/core/PreferenceStore.h"
+
+namespace composition {
+
+ApplicationUpdatedService::ApplicationUpdatedService() : ApplicationUpdatedService(engine::ApplicationInfo::Version()) {}
+
+ApplicationUpdatedService::ApplicationUpdatedService(std::string_view runningVersion) {
+    auto& preferences = engine::PreferenceStore::Current();
+    const std::string stored = preferences.GetString(_prefsKey, "");
+    _isVersionUpdated = stored != runningVersion;
+    if (_isVersionUpdated) {
+        preferences.SetString(_prefsKey, runningVersion);
+        preferences.Save();
+    }
+}
+
+}  // namespace composition
