@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <functional>
 #include <typeinfo>
@@ -16,6 +17,9 @@ constexpr std::string_view TypeName() noexcept {
     const auto end = name.find_first_of(";]");
     return name.substr(0, end);
 }
+
+/// The readable name of the type `type` describes ("config::RemoteConfigsService").
+std::string TypeNameOf(const std::type_info& type);
 
 /// Identifies a type at run time by the address of its `type_info`. The linker merges those
 /// into one object per type within a program, which is how the game is linked (static libraries

@@ -58,9 +58,12 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+    // Destruction steps run while the engine is whole and current: they may still post work (the
+    // queue outlives them) or let go of their scene-loaded subscriptions.
+    _world->DestroyAll();
     g_current = _previous;
     _scenes.reset();
-    _world.reset();  // components' destruction steps may still post work: the queue outlives them
+    _world.reset();
 }
 
 Engine* Engine::Current() noexcept { return g_current; }

@@ -11,6 +11,7 @@ FrameDriver::FrameDriver(Duration frameTime, LocalDateTime start)
     if (frameTime <= Duration::zero()) {
         throw util::ArgumentException("The frame time must be positive", "frameTime");
     }
+    _targetFrameRate = static_cast<int>(std::chrono::seconds(1) / frameTime);
 }
 
 FrameDriver::FrameDriver(RealTimeTag, int targetFrameRate)
@@ -18,7 +19,14 @@ FrameDriver::FrameDriver(RealTimeTag, int targetFrameRate)
       _frameTime(targetFrameRate > 0 ? Duration(1'000'000'000 / targetFrameRate) : Duration::zero()),
       _scope(_realClock, _queue) {
     if (targetFrameRate < 0) throw util::ArgumentException("The frame rate cannot be negative", "targetFrameRate");
+    _targetFrameRate = targetFrameRate;
     _lastFrameAt = _realClock.Monotonic();
+}
+
+void FrameDriver::SetTargetFrameRate(int targetFrameRate) {
+    if (targetFrameRate < 0) throw util::ArgumentException("The frame rate cannot be negative", "targetFrameRate");
+    _targetFrameRate = targetFrameRate;
+    if (_realTime) _frameTime = targetFrameRate > 0 ? Duration(1'000'000'000 / targetFrameRate) : Duration::zero();
 }
 
 FrameDriver FrameDriver::RealTime(int targetFrameRate) { return FrameDriver(RealTimeTag{}, targetFrameRate); }

@@ -55,6 +55,11 @@ public:
     engine::Clock& CurrentClock() noexcept { return _realTime ? static_cast<engine::Clock&>(_realClock) : _clock; }
     WorkQueue& Queue() noexcept { return _queue; }
     Duration FrameTime() const noexcept { return _frameTime; }
+    /// The frame rate aimed at: on the real clock the driver waits for each frame's slot; on a
+    /// simulated clock the rate is only recorded (frames keep their simulated frame time).
+    int TargetFrameRate() const noexcept { return _targetFrameRate; }
+    /// Sets the frame rate aimed at (0: no waiting); negative rates raise `util::ArgumentException`.
+    void SetTargetFrameRate(int targetFrameRate);
     /// The time the last frame covered.
     Duration LastDelta() const noexcept { return _lastDelta; }
     std::int64_t FrameCount() const noexcept { return _frameCount; }
@@ -67,6 +72,7 @@ private:
 
     bool _realTime = false;
     Duration _frameTime;
+    int _targetFrameRate = 0;
     SimulatedClock _clock;
     RealClock _realClock;
     WorkQueue _queue;

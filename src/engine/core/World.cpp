@@ -10,7 +10,9 @@ namespace engine {
 
 World::World() : _persistent(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 
-World::~World() {
+World::~World() { DestroyAll(); }
+
+void World::DestroyAll() {
     UnloadScenes();
     DestroyTreesNow(std::vector<GameObject*>(_persistent->_roots));
 }

@@ -61,6 +61,8 @@ public:
 
     /// Destroys, at once, every loaded scene and its objects; objects kept across loads stay.
     void UnloadScenes();
+    /// Destroys every object at once, the kept ones included (the engine's teardown).
+    void DestroyAll();
 
     /// Every component that is a `T`, in the loaded scenes and among kept objects.
     template <class T>

@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/WebRequest.h"
+#include "util/Errors.h"
 
 namespace engine::testing {
 namespace {
@@ -114,6 +115,15 @@ TEST(EngineLoop, TheRealClockWaitsForTheFrameSlot) {
     EXPECT_GE(engine.Frames().CurrentClock().Monotonic() - start, 25ms);
     EXPECT_FALSE(engine.Frames().IsSimulated());
     EXPECT_GT(engine.DeltaTime(), 0.0f);
+    EXPECT_EQ(engine.Frames().TargetFrameRate(), 100);
+
+    // A lower rate widens the slot from the next frame on.
+    engine.Frames().SetTargetFrameRate(20);
+    engine.RunFrame();
+    const Duration slower = engine.Frames().CurrentClock().Monotonic();
+    engine.RunFrame();
+    EXPECT_GE(engine.Frames().CurrentClock().Monotonic() - slower, 45ms);
+    EXPECT_THROW(engine.Frames().SetTargetFrameRate(-1), util::ArgumentException);
 }
 
 TEST(EngineLoop, WebRequestsCompleteOnTheMainThreadDuringFrames) {

@@ -1,0 +1,134 @@
+#include "composition/DIService.h"
+
+#include "composition/AppLifecycleEvents.h"
+#include "composition/CancelationTokensHolder.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/ConsoleLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "util/Errors.h"
+
+namespace composition {
+
+namespace {
+
+DIService::ModuleFactory& ApplicationModule() {
+    static DIService::ModuleFactory factory;
+    return factory;
+}
+
+engine::Engine& CurrentEngine() {
+    auto* engine = engine::Engine::Current();
+    if (!engine) throw util::InvalidOperationException("DIService needs a running engine");
+    return *engine;
+}
+
+}  // namespace
+
+void DIService::SetApplicationModule(ModuleFactory factory) { ApplicationModule() = std::move(factory); }
+
+DIService::~DIService() {
+    if (_sceneLoadedSubscription && _scenes) _scenes->SceneLoaded().Unsubscribe(*_sceneLoadedSubscription);
+    // Scopes go before the root, newest objects first.
+    _childContainer.reset();
+    _container.reset();
+}
+
+void DIService::Awake() {
+    engine::World& world = GetWorld();
+    if (world.FindObjectsOfType<DIService>(false).size() > 1) {
+        world.Destroy(Owner());
+        return;
+    }
+    if (GetTransform().Parent()) {
+        throw util::InvalidOperationException("'" + Owner().Name() + "' must be the root object in the scene hierarchy");
+    }
+    world.DontDestroyOnLoad(Owner());
+    engine::Engine& engine = CurrentEngine();
+    engine.Frames().SetTargetFrameRate(60);
+    auto& lifecycle = Owner().AddComponent<AppLifecycleEvents>();
+
+    _globalToken.emplace();
+    _container = std::make_unique<Container>();
+    _container->Configure([&](RegistrationBlock& block) {
+        block.ExportInstance<CancelationTokensHolder>(std::make_unique<CancelationTokensHolder>(_globalToken->Token()));
+        block.ExportInstance<IDIService>(*this);
+        block.ExportInstance<IAppLifecycleEvents>(lifecycle);
+    });
+    if (const auto& factory = ApplicationModule()) {
+        _applicationModule = factory();
+        if (_applicationModule) {
+            _container->Configure(*_applicationModule);
+            _applicationModule->ForceCreateInstances(*_container);
+        }
+    }
+    _newChildContainerName = FirstSceneContainerName;
+    _scenes = &engine.Scenes();
+    _sceneLoadedSubscription = _scenes->SceneLoaded().Subscribe([this](engine::Scene& scene) { OnSceneLoaded(scene); });
+}
+
+void DIService::OnDestroy() {
+    if (_sceneLoadedSubscription && _scenes) {
+        _scenes->SceneLoaded().Unsubscribe(*_sceneLoadedSubscription);
+        _sceneLoadedSubscription.reset();
+    }
+    if (_container && _globalToken) _globalToken->Cancel();
+}
+
+void DIService::OnSceneLoaded(engine::Scene& /*scene*/) {
+    engine::ConsoleLog::Info("DIService: a new context is created; injecting the scene components");
+    CreateChildContainer(_newChildContainerName.value_or(""), _newChildContainerConfigurationModule);
+    _newChildContainerConfigurationModule.reset();
+    _newChildContainerName.reset();
+    _container->Locate<CancelationTokensHolder>().CreateSceneToken();
+
+    const auto components = GetWorld().FindObjectsOfType<engine::Component>(true);
+    for (engine::Component* component : components) ObjectsFactory::AddToContainer(*component, *_container, *_childContainer);
+    ObjectsFactory::InjectByRank(components, *_childContainer);
+}
+
+composition::ObjectsFactory& DIService::ObjectsFactory() {
+    if (!_objectsFactory) throw util::InvalidOperationException("There is no object factory before the first scene scope");
+    return *_objectsFactory;
+}
+
+void DIService::CreateChildContainer(const std::string& containerName, std::shared_ptr<IDiConfigurationModule> module) {
+    if (!_container) throw util::InvalidOperationException("DIService has no root container");
+    if (_childContainer) {
+        throw util::InvalidOperationException("Prev. child container not disposed name:" + _childContainer->Name());
+    }
+    _childContainer = _container->CreateChildScope(containerName);
+    if (module) {
+        _childContainer->Configure(*module);
+        module->ForceCreateInstances(*_childContainer);
+    }
+    _objectsFactory.emplace(*_container, *_childContainer);
+}
+
+void DIService::DisposeChildContainer() {
+    if (!_childContainer) throw util::NullReferenceException("Child container is NULL");
+    _childContainer->Dispose();
+    _childContainer.reset();
+}
+
+void DIService::ChangeContext(const std::string& contextName, std::shared_ptr<IDiConfigurationModule> module,
+                              const std::string& sceneName) {
+    engine::ConsoleLog::Info("DIService name: " + Owner().Name() + ".ChangeContext(" + contextName + ", module, " +
+                             sceneName + ")");
+    DisposeChildContainer();
+    _newChildContainerConfigurationModule = std::move(module);
+    _newChildContainerName = contextName;
+    _container->Locate<CancelationTokensHolder>().SceneTokenCancel();
+    CurrentEngine().Scenes().LoadScene(sceneName);
+}
+
+void RegisterCompositionComponents() {
+    auto& registry = engine::ComponentRegistry::Global();
+    if (!registry.Find("DIService")) registry.Register<DIService>("DIService");
+    if (!registry.Find("AppLifecycleEvents")) registry.Register<AppLifecycleEvents>("AppLifecycleEvents");
+}
+
+}  // namespace composition

@@ -1,0 +1,254 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "composition/AppLifecycleEvents.h"
+#include "composition/CancelationTokensHolder.h"
+#include "composition/DIService.h"
+#include "InjectionTestSupport.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/ConsoleLog.h"
+#include "engine/core/EngineTestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "util/Errors.h"
+
+namespace composition {
+namespace {
+
+using namespace composition::testing;
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+/// A module for a scene scope.
+class SceneModule final : public IDiConfigurationModule {
+public:
+    struct Marker {};
+    void Configure(RegistrationBlock& block) override { block.ExportSingleton<Marker>(); }
+    void ForceCreateInstances(Container& container) override {
+        forcedIn = container.Name();
+        container.Locate<Marker>();
+    }
+    std::string forcedIn;
+};
+
+/// An application module that records what happened to it.
+class AppModule final : public IDiConfigurationModule {
+public:
+    struct Service {
+        Service() { ++built; }
+        static inline int built = 0;
+    };
+    void Configure(RegistrationBlock& block) override { block.ExportSingleton<Service>(); }
+    void ForceCreateInstances(Container& container) override { container.Locate<Service>(); }
+};
+
+class DIServiceTest : public ::testing::Test {
+protected:
+    DIServiceTest() {
+        RegisterTestComponents();
+        g_injections.clear();
+        AppModule::Service::built = 0;
+        DIService::SetApplicationModule([] { return std::make_shared<AppModule>(); });
+        _assets.Write("scenes/First.json", R"({"objects": [
+            {"name": "DIService", "components": [{"type": "DIService"}]},
+            {"name": "Logic", "components": [{"type": "LogicPart"}, {"type": "DerivedSceneLogic"}]},
+            {"name": "Hud", "active": false, "components": [{"type": "ScreenPart"}, {"type": "GlobalScreen"}]},
+            {"name": "Camera", "components": [{"type": "Consumer"}]}
+        ]})");
+        _assets.Write("scenes/Second.json", R"({"objects": [
+            {"name": "DIService", "components": [{"type": "DIService"}]},
+            {"name": "Track", "components": [{"type": "LogicPart"}, {"type": "DerivedSceneLogic"}]},
+            {"name": "Overlay", "components": [{"type": "GlobalScreen"}, {"type": "Consumer"}]}
+        ]})");
+    }
+    ~DIServiceTest() override { DIService::SetApplicationModule({}); }
+
+    /// Loads the first scene and returns the service in charge (the kept one).
+    DIService& LoadFirst() {
+        _engine.Scenes().LoadScene("First");
+        _service = _engine.GetWorld().FindObjectsOfType<DIService>().front();
+        return *_service;
+    }
+    /// The live services; a second one gives way at the end of the frame that loaded it.
+    std::vector<DIService*> LiveServices() {
+        std::vector<DIService*> live;
+        for (DIService* service : _engine.GetWorld().FindObjectsOfType<DIService>()) {
+            if (!service->IsDestroyed() && !service->Owner().IsDestroyed()) live.push_back(service);
+        }
+        return live;
+    }
+    CancelationTokensHolder& Tokens() { return _service->RootContainer()->Locate<CancelationTokensHolder>(); }
+
+    /// Runs frames until the scene `name` is loaded.
+    void RunUntilLoaded(const std::string& name) {
+        ASSERT_TRUE(_engine.RunUntil([&] { return _engine.Scenes().ActiveSceneName() == name; }, 10));
+    }
+
+    engine::testing::TempAssets _assets;
+    engine::Engine _engine;
+    LogLines _log;
+    DIService* _service = nullptr;
+};
+
+TEST_F(DIServiceTest, TheFirstSceneIsInjectedByRankInItsOwnScope) {
+    DIService& service = LoadFirst();
+    Container& root = *service.RootContainer();
+    ASSERT_NE(service.ChildContainer(), nullptr);
+    EXPECT_EQ(service.ChildContainer()->Name(), "FirstSceneChildContainer");
+    EXPECT_EQ(service.ChildContainer()->Parent(), &root);
+
+    // Camera, then screens (the inactive one too), then the rest; scene order within a rank.
+    EXPECT_THAT(g_injections,
+                ElementsAre("Camera@FirstSceneChildContainer", "Hud@FirstSceneChildContainer",
+                            "Hud@FirstSceneChildContainer", "Logic@FirstSceneChildContainer",
+                            "Logic@FirstSceneChildContainer"));
+    auto* consumer = _engine.GetWorld().FindObjectsOfType<Consumer>().front();
+    auto* logic = _engine.GetWorld().FindObjectsOfType<DerivedSceneLogic>().front();
+    auto* screen = _engine.GetWorld().FindObjectsOfType<GlobalScreen>().front();
+    EXPECT_EQ(consumer->logic, logic) << "marked components are exported before the first injection";
+    EXPECT_EQ(consumer->screen, screen);
+    EXPECT_EQ(consumer->data, nullptr) << "scene components get no extra data";
+    EXPECT_TRUE(root.IsRegistered<GlobalScreen>()) << "globally marked: in the root container";
+    EXPECT_FALSE(root.IsRegistered<DerivedSceneLogic>()) << "scene-marked: in the scene scope only";
+    EXPECT_FALSE(service.ChildContainer()->IsRegistered<SceneLogic>()) << "under its own class only";
+
+    // The root registrations and the service object's set-up.
+    EXPECT_EQ(&root.Locate<IDIService>(), &service);
+    EXPECT_EQ(&root.Locate<IAppLifecycleEvents>(),
+              static_cast<IAppLifecycleEvents*>(service.Owner().GetComponent<AppLifecycleEvents>()));
+    EXPECT_EQ(AppModule::Service::built, 1) << "the application module configured and forced its services";
+    EXPECT_EQ(_engine.Frames().TargetFrameRate(), 60);
+    EXPECT_EQ(service.Owner().GetScene(), &_engine.GetWorld().PersistentScene());
+    EXPECT_FALSE(Tokens().SceneToken().IsCancellationRequested());
+    EXPECT_THAT(_log.lines, ElementsAre("DIService: a new context is created; injecting the scene components"));
+}
+
+TEST_F(DIServiceTest, ChangeContextClosesTheScopeCancelsTheSceneTokenAndOpensTheNextOne) {
+    DIService& service = LoadFirst();
+    auto& kept = _engine.GetWorld().CreateObject("Kept").AddComponent<LogicPart>();
+    _engine.GetWorld().DontDestroyOnLoad(kept.Owner());
+    const auto firstToken = Tokens().SceneToken();
+    const auto module = std::make_shared<SceneModule>();
+    g_injections.clear();
+    _log.lines.clear();
+
+    service.ChangeContext("Game", module, "Second");
+    EXPECT_TRUE(firstToken.IsCancellationRequested());
+    RunUntilLoaded("Second");
+
+    _engine.RunFrame();
+    EXPECT_THAT(LiveServices(), ElementsAre(&service)) << "the second scene's DIService gave way";
+    ASSERT_NE(service.ChildContainer(), nullptr);
+    EXPECT_EQ(service.ChildContainer()->Name(), "Game");
+    EXPECT_EQ(module->forcedIn, "Game");
+    EXPECT_TRUE(service.ChildContainer()->IsRegistered<SceneModule::Marker>());
+    EXPECT_EQ(kept.scope, service.ChildContainer()) << "kept objects are injected again at each load";
+    EXPECT_NE(std::find(g_injections.begin(), g_injections.end(), "Kept@Game"), g_injections.end());
+    EXPECT_EQ(_engine.GetWorld().FindObjectsOfType<Consumer>().front()->logic,
+              _engine.GetWorld().FindObjectsOfType<DerivedSceneLogic>().front());
+    const auto secondToken = Tokens().SceneToken();
+    EXPECT_FALSE(secondToken.IsCancellationRequested());
+    EXPECT_FALSE(secondToken == firstToken);
+    EXPECT_THAT(_log.lines, ElementsAre("DIService name: DIService.ChangeContext(Game, module, Second)",
+                                        "DIService: a new context is created; injecting the scene components"));
+
+    // Back again, without a module.
+    service.ChangeContext("Lobby", nullptr, "First");
+    RunUntilLoaded("First");
+    EXPECT_EQ(service.ChildContainer()->Name(), "Lobby");
+    EXPECT_FALSE(service.ChildContainer()->IsRegistered<SceneModule::Marker>());
+    EXPECT_TRUE(secondToken.IsCancellationRequested());
+}
+
+TEST_F(DIServiceTest, ScopeMisuseIsRefusedWithTheMessagesOfTheService) {
+    DIService& service = LoadFirst();
+
+    // A load that bypasses ChangeContext finds the scope still open.
+    g_injections.clear();
+    try {
+        _engine.Scenes().LoadScene("Second");
+        FAIL() << "the open scope is reported";
+    } catch (const util::InvalidOperationException& error) {
+        EXPECT_STREQ(error.what(), "Prev. child container not disposed name:FirstSceneChildContainer");
+    }
+    EXPECT_TRUE(g_injections.empty()) << "nothing of that scene is injected";
+
+    service.DisposeChildContainer();
+    const auto token = Tokens().SceneToken();
+    _log.lines.clear();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0) service.DisposeChildContainer();
+            if (attempt == 1) service.ChangeContext("Game", nullptr, "First");
+            FAIL() << "no scope to close";
+        } catch (const util::NullReferenceException& error) {
+            EXPECT_STREQ(error.what(), "Child container is NULL");
+        }
+    }
+    EXPECT_FALSE(token.IsCancellationRequested()) << "a refused ChangeContext cancels nothing";
+    _engine.RunFrame();
+    EXPECT_EQ(_engine.Scenes().ActiveSceneName(), "Second") << "and loads nothing";
+}
+
+TEST_F(DIServiceTest, TheServiceMustBeARootObjectAndItsEndCancelsEveryToken) {
+    _assets.Write("scenes/Nested.json", R"({"objects": [
+        {"name": "Systems", "children": [{"name": "Services", "components": [{"type": "DIService"}]}]}
+    ]})");
+    _engine.Scenes().LoadScene("Nested");
+    EXPECT_EQ(_engine.GetWorld().FindObjectsOfType<DIService>().front()->RootContainer(), nullptr)
+        << "nothing is set up";
+    EXPECT_THAT(_log.lines, ::testing::Contains(HasSubstr("'Services' must be the root object in the scene hierarchy")));
+
+    auto engine = std::make_unique<engine::Engine>();
+    engine->Scenes().LoadScene("First");
+    auto& service = *engine->GetWorld().FindObjectsOfType<DIService>().front();
+    auto& tokens = service.RootContainer()->Locate<CancelationTokensHolder>();
+    const auto global = tokens.GlobalToken();
+    const auto scene = tokens.SceneToken();
+    engine.reset();
+    EXPECT_TRUE(global.IsCancellationRequested());
+    EXPECT_TRUE(scene.IsCancellationRequested()) << "scene tokens are linked to the global one";
+}
+
+TEST(CancelationTokensHolder, SceneTokensFollowScenesAndTheGlobalToken) {
+    tasks::CancellationTokenSource global;
+    CancelationTokensHolder holder(global.Token());
+    EXPECT_THROW(holder.SceneToken(), util::InvalidOperationException);
+    holder.SceneTokenCancel();  // nothing to cancel yet
+
+    holder.CreateSceneToken();
+    const auto first = holder.SceneToken();
+    holder.CreateSceneToken();
+    const auto second = holder.SceneToken();
+    EXPECT_TRUE(first.IsCancellationRequested()) << "a new scene token ends the previous one";
+    EXPECT_FALSE(second.IsCancellationRequested());
+    global.Cancel();
+    EXPECT_TRUE(second.IsCancellationRequested());
+    EXPECT_TRUE(holder.GlobalToken().IsCancellationRequested());
+}
+
+TEST(AppLifecycleEvents, PauseAndResumeReachTheirSubscribersInOrder) {
+    engine::Engine engine;
+    auto& events = engine.GetWorld().CreateObject("Services").AddComponent<AppLifecycleEvents>();
+    engine.SetApplicationPaused(true);  // no subscribers: nothing happens
+    std::vector<std::string> calls;
+    IAppLifecycleEvents& lifecycle = events;
+    lifecycle.SubscribePause([&] { calls.push_back("pause 1"); });
+    const auto second = lifecycle.SubscribePause([&] { calls.push_back("pause 2"); });
+    lifecycle.SubscribeResume([&] { calls.push_back("resume"); });
+    engine.SetApplicationPaused(true);
+    engine.SetApplicationPaused(false);
+    EXPECT_TRUE(lifecycle.UnsubscribePause(second));
+    EXPECT_FALSE(lifecycle.UnsubscribeResume(second + 100));
+    engine.SetApplicationPaused(true);
+    EXPECT_THAT(calls, ElementsAre("pause 1", "pause 2", "resume", "pause 1"));
+}
+
+}  // namespace
+}  // namespace composition

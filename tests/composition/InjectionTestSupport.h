@@ -1,0 +1,87 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "composition/AddToDIContainerAttribute.h"
+#include "composition/Container.h"
+#include "composition/DIService.h"
+#include "composition/IInjected.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/ConsoleLog.h"
+#include "engine/core/GameObject.h"
+
+namespace composition::testing {
+
+/// "<object>@<scope>" for every injection, in order.
+inline std::vector<std::string> g_injections;
+
+/// An injectable component of a given rank that records its injections.
+template <InjectionOrder Rank>
+class Ranked : public engine::Component, public IInjected {
+public:
+    composition::InjectionOrder InjectionOrder() const override { return Rank; }
+    void Inject(Container& injectionScope, const IExtraData* extraData) override {
+        scope = &injectionScope;
+        data = extraData;
+        g_injections.push_back(Owner().Name() + "@" + injectionScope.Name());
+        OnInject(injectionScope);
+    }
+    virtual void OnInject(Container&) {}
+
+    Container* scope = nullptr;
+    const IExtraData* data = nullptr;
+};
+
+using CameraPart = Ranked<InjectionOrder::Camera>;
+using ScreenPart = Ranked<InjectionOrder::UI>;
+using LogicPart = Ranked<InjectionOrder::DefaultOrder>;
+
+/// Marked for the scene scope; derived classes inherit the mark.
+class SceneLogic : public LogicPart, public AddToDIContainer<false> {};
+class DerivedSceneLogic : public SceneLogic {};
+/// Marked for the root container.
+class GlobalScreen : public ScreenPart, public AddToDIContainer<true> {};
+
+/// Looks up the marked components during its own injection, which may come before theirs.
+class Consumer : public CameraPart {
+public:
+    void OnInject(Container& scope) override {
+        logic = &scope.Locate<DerivedSceneLogic>();
+        screen = &scope.Locate<GlobalScreen>();
+    }
+    DerivedSceneLogic* logic = nullptr;
+    GlobalScreen* screen = nullptr;
+};
+
+inline void RegisterTestComponents() {
+    auto& registry = engine::ComponentRegistry::Global();
+    if (registry.Find("CameraPart")) return;
+    RegisterCompositionComponents();
+    registry.Register<CameraPart>("CameraPart");
+    registry.Register<ScreenPart>("ScreenPart");
+    registry.Register<LogicPart>("LogicPart");
+    registry.Register<DerivedSceneLogic>("DerivedSceneLogic");
+    registry.Register<GlobalScreen>("GlobalScreen");
+    registry.Register<Consumer>("Consumer");
+}
+
+/// Captures the console log.
+class LogLines {
+public:
+    LogLines() {
+        engine::ConsoleLog::SetEcho(false);
+        _id = engine::ConsoleLog::MessageReceived().Subscribe(
+            [this](const std::string& message, const std::string&, engine::LogType) { lines.push_back(message); });
+    }
+    ~LogLines() {
+        engine::ConsoleLog::MessageReceived().Unsubscribe(_id);
+        engine::ConsoleLog::SetEcho(true);
+    }
+    std::vector<std::string> lines;
+
+private:
+    engine::ConsoleLog::MessageEvent::SubscriptionId _id = 0;
+};
+
+}  // namespace composition::testing
