@@ -36,13 +36,7 @@ void ObjectsFactory::InjectByRank(const std::vector<engine::Component*>& compone
 engine::GameObject& ObjectsFactory::CreateNewSceneObjectInstance(const engine::TemplateRef& objectTemplate,
                                                                  engine::Transform* parent,
                                                                  const ExtraDataSelector& extraData) {
-    if (!objectTemplate) throw util::ArgumentNullException("template");
-    auto* engine = engine::Engine::Current();
-    if (!engine) throw util::InvalidOperationException("Objects are created in a running engine");
-    engine::SceneLoader loader(engine->GetWorld());
-    engine::GameObject& copy = loader.Instantiate(objectTemplate, parent);
-    InjectToComponents(copy, extraData);
-    return copy;
+    return Instantiate(objectTemplate, parent, std::nullopt, std::nullopt, extraData);
 }
 
 engine::GameObject& ObjectsFactory::CreateNewSceneObjectInstance(const engine::TemplateRef& objectTemplate,
@@ -50,6 +44,13 @@ engine::GameObject& ObjectsFactory::CreateNewSceneObjectInstance(const engine::T
                                                                  const engine::Quaternion& rotation,
                                                                  engine::Transform* parent,
                                                                  const ExtraDataSelector& extraData) {
+    return Instantiate(objectTemplate, parent, position, rotation, extraData);
+}
+
+engine::GameObject& ObjectsFactory::Instantiate(const engine::TemplateRef& objectTemplate, engine::Transform* parent,
+                                                std::optional<engine::Vector3> position,
+                                                std::optional<engine::Quaternion> rotation,
+                                                const ExtraDataSelector& extraData) {
     if (!objectTemplate) throw util::ArgumentNullException("template");
     auto* engine = engine::Engine::Current();
     if (!engine) throw util::InvalidOperationException("Objects are created in a running engine");

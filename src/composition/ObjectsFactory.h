@@ -88,6 +88,9 @@ public:
                              const ExtraDataSelector& extraData = {});
 
 private:
+    engine::GameObject& Instantiate(const engine::TemplateRef& objectTemplate, engine::Transform* parent,
+                                    std::optional<engine::Vector3> position, std::optional<engine::Quaternion> rotation,
+                                    const ExtraDataSelector& extraData);
     void InjectToComponents(engine::GameObject& object, const ExtraDataSelector& extraData);
     void AddToContainer(engine::Component& component) { AddToContainer(component, *_rootContainer, *_container); }
     void InjectToComponent(engine::Component& component, const IExtraData* extraData);
