@@ -17,18 +17,24 @@ public:
 
 /// What the command line asks for.
 struct Arguments {
+    /// Frames a headless run lasts unless `--frames` says otherwise (10 s on the simulated clock).
+    static constexpr int DefaultFrames = 600;
+
     bool Help = false;
-    bool Headless = true;           ///< the only mode until the windowed game exists
+    bool Headless = false;          ///< `--headless` given; without it the program says the windowed game comes later
+    bool Demo = false;              ///< run the headless demo race instead of the game's scenes
+    int Frames = DefaultFrames;     ///< frames the game's scenes run for before the program exits
     std::uint64_t Seed = 1;         ///< the engine's random source
     bool Development = false;       ///< a development build's behaviour in any build
-    std::optional<std::filesystem::path> DataFolder;  ///< where the preference store and device id live
-    std::vector<std::string> Commands;  ///< debug command lines run at start, in order
+    std::optional<std::filesystem::path> DataFolder;       ///< where the preference store and device id live
+    std::optional<std::filesystem::path> PreferencesFile;  ///< the preference database; default: the data folder's
+    std::vector<std::string> Commands;  ///< debug command lines, in order (see `Usage` for when they run)
     int Runners = 5;
     double TimeLimitSeconds = 60.0;
 };
 
-/// Reads `--headless`, `--seed N`, `--dev`, `--data-dir PATH`, `--command LINE` (repeatable),
-/// `--runners N`, `--time-limit S` and `--help`.
+/// Reads `--headless`, `--demo`, `--frames N`, `--seed N`, `--dev`, `--data-dir PATH`,
+/// `--prefs PATH`, `--command LINE` (repeatable), `--runners N`, `--time-limit S` and `--help`.
 Arguments ParseArguments(const std::vector<std::string>& arguments);
 
 /// The help text of the options above.

@@ -16,7 +16,8 @@ constexpr const char* RacesKey = "DemoRacesRun";
 int RunHeadless(const Arguments& arguments, std::ostream& out) {
     engine::ApplicationInfo::SetDevelopmentBuild(arguments.Development);
     if (arguments.DataFolder) engine::ApplicationInfo::SetDataFolder(*arguments.DataFolder);
-    engine::PreferenceStore preferences(engine::PreferenceStore::DefaultFile());
+    engine::PreferenceStore preferences(arguments.PreferencesFile.value_or(engine::PreferenceStore::DefaultFile()));
+    engine::PreferenceStore::Scope preferencesScope(preferences);
 
     DemoOptions options{.Seed = arguments.Seed, .Runners = arguments.Runners, .TimeLimitSeconds = arguments.TimeLimitSeconds};
     engine::DebugCommands commands;

@@ -5,6 +5,7 @@
 
 #include "app/Arguments.h"
 #include "app/HeadlessApp.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
     app::Arguments arguments;
@@ -19,10 +20,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::cout << "Ovandrel: the windowed game is not built yet. Running the headless demo instead:\n"
-                 "a race of task-library flows on the engine's simulated clock.\n\n";
     try {
-        return app::RunHeadless(arguments, std::cout);
+        if (arguments.Demo) {
+            if (!arguments.Headless) std::cout << "Ovandrel: the windowed game is not built yet. ";
+            std::cout << "Running the headless demo: a race of task-library flows on the engine's simulated clock.\n\n";
+            return app::RunHeadless(arguments, std::cout);
+        }
+        if (!arguments.Headless) {
+            std::cout << "Ovandrel: the windowed game is not built yet. Running headless instead.\n";
+        }
+        return app::RunProgram(arguments, std::cout);
+    } catch (const app::ArgumentError& error) {
+        std::cerr << "ovandrel: " << error.what() << '\n';
+        return 2;
     } catch (const std::exception& error) {
         std::cerr << "ovandrel: " << error.what() << '\n';
         return 1;

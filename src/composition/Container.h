@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "composition/Arguments.h"
 #include "composition/IExtraData.h"
 #include "composition/TypeName.h"
 
@@ -23,16 +24,6 @@ class ContainerException : public std::runtime_error {
 public:
     explicit ContainerException(const std::string& message) : std::runtime_error(message) {}
 };
-
-/// The list of a type's constructor arguments, in order. Each entry `D` is looked up in the
-/// container and passed as `D&`; two entries are special: `Container` passes the scope that
-/// builds the object, and `ExtraDataArgument` passes the lookup's extra data (`const IExtraData*`,
-/// possibly null).
-template <class... Dependencies>
-struct Arguments {};
-
-/// Stands for the lookup's extra data in an `Arguments` list.
-struct ExtraDataArgument {};
 
 /// The constructor arguments of `T`: `T::ConstructorArguments` when the type declares it (as an
 /// `Arguments<...>`), otherwise none. A type whose class cannot carry the declaration gets a
@@ -134,7 +125,7 @@ public:
     /// on what a constructor raises.
     template <class T>
     T& Locate(const IExtraData* extraData = nullptr) {
-        return *static_cast<T*>(Locate(TypeKey::Of<T>(), TypeName<T>(), extraData, &Container::BuildFresh<T>));
+        return *static_cast<T*>(Locate(TypeKey::Of<T>(), TypeNameValue<T>, extraData, &Container::BuildFresh<T>));
     }
 
     /// Whether `T` is registered here or in a parent.
@@ -208,7 +199,7 @@ private:
         if constexpr (IsBuildable<T>) {
             return Construct<T>(builder, extraData, typename detail::DeclaredArguments<T>::Type{});
         } else {
-            throw ContainerException(std::string(TypeName<T>()) +
+            throw ContainerException(std::string(TypeNameValue<T>) +
                                      " cannot be built by the container: it is not registered, and it is abstract or "
                                      "has no constructor taking its declared arguments");
         }
@@ -237,7 +228,7 @@ RegistrationBlock& RegistrationBlock::ExportSingleton(std::function<void(T&)> af
     static_assert(std::is_base_of_v<As, T>, "a singleton is exported under its own class or a base of it");
     _container.Register(TypeKey::Of<As>(),
                         Container::Registration{
-                            std::string(TypeName<As>()), nullptr,
+                            std::string(TypeNameValue<As>), nullptr,
                             [after = std::move(afterConstruction)](Container& builder, const IExtraData* extraData) -> void* {
                                 std::shared_ptr<T> object = Container::Build<T>(builder, extraData);
                                 if (after) after(*object);
@@ -252,17 +243,17 @@ template <class As, class T>
 RegistrationBlock& RegistrationBlock::ExportInstance(T& instance) {
     static_assert(std::is_base_of_v<As, T>, "an instance is exported under its own class or a base of it");
     As& exported = instance;
-    _container.Register(TypeKey::Of<As>(), Container::Registration{std::string(TypeName<As>()), &exported, {}});
+    _container.Register(TypeKey::Of<As>(), Container::Registration{std::string(TypeNameValue<As>), &exported, {}});
     return *this;
 }
 
 template <class As, class T>
 RegistrationBlock& RegistrationBlock::ExportInstance(std::unique_ptr<T> instance) {
     static_assert(std::is_base_of_v<As, T>, "an instance is exported under its own class or a base of it");
-    if (!instance) throw ContainerException("An empty instance cannot be exported as " + std::string(TypeName<As>()));
+    if (!instance) throw ContainerException("An empty instance cannot be exported as " + std::string(TypeNameValue<As>));
     As* exported = instance.get();
     _container.Own(std::shared_ptr<T>(std::move(instance)));
-    _container.Register(TypeKey::Of<As>(), Container::Registration{std::string(TypeName<As>()), exported, {}});
+    _container.Register(TypeKey::Of<As>(), Container::Registration{std::string(TypeNameValue<As>), exported, {}});
     return *this;
 }
 

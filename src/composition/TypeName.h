@@ -18,6 +18,10 @@ constexpr std::string_view TypeName() noexcept {
     return name.substr(0, end);
 }
 
+/// `TypeName<T>()`, worked out once, when the program is compiled.
+template <class T>
+inline constexpr std::string_view TypeNameValue = TypeName<T>();
+
 /// The readable name of the type `type` describes ("config::RemoteConfigsService").
 std::string TypeNameOf(const std::type_info& type);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "composition/Arguments.h"
 #include "config/ChestsConfig.h"
 #include "config/CommonCollectionConfig.h"
 #include "config/JsonConventions.h"
@@ -42,6 +43,9 @@ public:
 /// has been applied. Main thread only.
 class RemoteConfigsService {
 public:
+    /// What the container builds it with.
+    using ConstructorArguments = composition::Arguments<composition::ApplicationUpdatedService>;
+
     /// The name of the built-in text resource holding a whole server answer.
     static constexpr std::string_view CONFIG_FROM_RESOURCES_PATH = "config";
     /// The preference key of the last downloaded server answer.

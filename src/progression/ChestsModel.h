@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "composition/Arguments.h"
 #include "config/JsonConventions.h"
 #include "config/RemoteConfigsService.h"
 #include "progression/CoinsModel.h"
@@ -14,6 +15,9 @@ namespace progression {
 /// The player's chest keys and how many chests the player has opened.
 class ChestsModel : public PersistedModel<ChestsModel> {
 public:
+    /// What the container builds it with.
+    using ConstructorArguments = composition::Arguments<config::RemoteConfigsService, SkinsModel, CoinsModel>;
+
     /// The preference key of the model.
     static constexpr const char* PrefsKey = "ChestsModel";
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "composition/Arguments.h"
 #include "config/JsonConventions.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/core/Clock.h"
@@ -15,6 +16,9 @@ namespace progression {
 /// Where the player stands in the chain of timed gift boxes.
 class PeriodicGiftModel : public PersistedModel<PeriodicGiftModel> {
 public:
+    /// What the container builds it with.
+    using ConstructorArguments = composition::Arguments<config::RemoteConfigsService, CoinsModel, SkinsModel>;
+
     /// The preference key of the model.
     static constexpr const char* PrefsKey = "PeriodicGiftModel";
 

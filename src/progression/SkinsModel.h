@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "composition/Arguments.h"
 #include "config/JsonConventions.h"
 #include "config/RemoteConfigsService.h"
 #include "progression/CoinsModel.h"
@@ -15,6 +16,9 @@ namespace progression {
 /// The skins the player owns and wears.
 class SkinsModel : public PersistedModel<SkinsModel> {
 public:
+    /// What the container builds it with.
+    using ConstructorArguments = composition::Arguments<CoinsModel, config::RemoteConfigsService>;
+
     /// The preference key of the model.
     static constexpr const char* PrefsKey = "SkinsModel";
     /// The skin every player owns from the start.

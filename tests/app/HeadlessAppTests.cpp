@@ -14,8 +14,13 @@ namespace app {
 namespace {
 
 TEST(Arguments, ReadsEveryOption) {
-    const Arguments parsed = ParseArguments({"--headless", "--seed", "42", "--dev", "--data-dir", "/tmp/x", "--command",
-                                             "runners 3", "--command", "help", "--runners", "2", "--time-limit", "7.5"});
+    const Arguments parsed = ParseArguments({"--headless", "--demo", "--frames", "30", "--seed", "42", "--dev", "--data-dir",
+                                             "/tmp/x", "--prefs", "/tmp/y/p.db", "--command", "runners 3", "--command",
+                                             "help", "--runners", "2", "--time-limit", "7.5"});
+    EXPECT_TRUE(parsed.Headless);
+    EXPECT_TRUE(parsed.Demo);
+    EXPECT_EQ(parsed.Frames, 30);
+    EXPECT_EQ(parsed.PreferencesFile, std::filesystem::path("/tmp/y/p.db"));
     EXPECT_EQ(parsed.Seed, 42u);
     EXPECT_TRUE(parsed.Development);
     EXPECT_EQ(parsed.DataFolder, std::filesystem::path("/tmp/x"));
@@ -23,6 +28,12 @@ TEST(Arguments, ReadsEveryOption) {
     EXPECT_EQ(parsed.Runners, 2);
     EXPECT_DOUBLE_EQ(parsed.TimeLimitSeconds, 7.5);
     EXPECT_TRUE(ParseArguments({"--help"}).Help);
+
+    const Arguments defaults = ParseArguments({});
+    EXPECT_FALSE(defaults.Headless);
+    EXPECT_FALSE(defaults.Demo);
+    EXPECT_EQ(defaults.Frames, Arguments::DefaultFrames);
+    EXPECT_FALSE(defaults.PreferencesFile);
 }
 
 TEST(Arguments, RefusesWhatItCannotRunWith) {
@@ -32,6 +43,8 @@ TEST(Arguments, RefusesWhatItCannotRunWith) {
         {{"--runners", "3.5"}, "'--runners' expects a number, not '3.5'"},
         {{"--data-dir", ""}, "'--data-dir' needs a folder"},
         {{"--fast"}, "unknown option '--fast'"},
+        {{"--frames", "0"}, "'--frames' must be more than 0, not 0"},
+        {{"--frames", "1", "--command", "help"}, "'--frames' 1 is too few for 1 '--command' (they run from frame 2, one a frame)"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -53,7 +66,7 @@ protected:
     }
 
     std::string Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--data-dir", data.Path().string()});
+        arguments.insert(arguments.end(), {"--demo", "--data-dir", data.Path().string()});
         std::ostringstream out;
         EXPECT_EQ(RunHeadless(ParseArguments(arguments), out), 0);
         return out.str();

@@ -1,0 +1,115 @@
+#include "app/Program.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "app/InitDiConfigurationModule.h"
+#include "app/StartupComponents.h"
+#include "composition/DIService.h"
+#include "engine/core/ApplicationInfo.h"
+#include "engine/core/ConsoleLog.h"
+#include "engine/core/DebugCommands.h"
+#include "util/Errors.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* ChangeContextCommand = "ChangeContext";
+constexpr const char* HelpCommand = "help";
+
+std::filesystem::path PreferencesFileOf(const Arguments& arguments) {
+    // The data folder comes first: the default database file lives in it.
+    engine::ApplicationInfo::SetDevelopmentBuild(arguments.Development);
+    if (arguments.DataFolder) engine::ApplicationInfo::SetDataFolder(*arguments.DataFolder);
+    return arguments.PreferencesFile.value_or(engine::PreferenceStore::DefaultFile());
+}
+
+}  // namespace
+
+Program::Program(const Arguments& arguments)
+    : _arguments(arguments), _preferences(PreferencesFileOf(arguments)) {
+    RegisterAllComponents();
+    composition::DIService::SetApplicationModule([] { return std::make_shared<InitDiConfigurationModule>(); });
+    _engine = std::make_unique<engine::Engine>(engine::EngineOptions{.RealTime = false, .Seed = arguments.Seed});
+
+    engine::DebugCommands& commands = engine::DebugCommands::Shared();
+    commands.Unregister(ChangeContextCommand);
+    commands.Register(
+        ChangeContextCommand, {engine::DebugParam::String("contextName"), engine::DebugParam::String("sceneName")},
+        [this](const engine::DebugArgs& args) {
+            composition::DIService* service = RootService();
+            if (!service) throw util::InvalidOperationException("ChangeContext: no DIService in the loaded scenes");
+            service->ChangeContext(args.GetString(0), nullptr, args.GetString(1));
+        },
+        "closes the current context and loads a scene in a new one");
+    if (!commands.Contains(HelpCommand)) {
+        commands.Register(
+            HelpCommand, {}, [](const engine::DebugArgs&) { engine::ConsoleLog::Info(engine::DebugCommands::Shared().HelpText()); },
+            "the list of commands");
+        _ownsHelp = true;
+    }
+    _commandHook = _engine->InputHook().Add([this] {
+        try {
+            RunDueCommand();
+        } catch (...) {
+            _commandError = std::current_exception();
+        }
+    });
+}
+
+Program::~Program() {
+    engine::DebugCommands::Shared().Unregister(ChangeContextCommand);
+    if (_ownsHelp) engine::DebugCommands::Shared().Unregister(HelpCommand);
+    _engine.reset();  // the scenes' components save what they keep before the store does
+    try {
+        _preferences.Save();
+    } catch (const engine::PreferenceStoreException&) {
+        // The store's destructor logs what it still cannot save.
+    }
+}
+
+composition::DIService* Program::RootService() const {
+    const auto services = _engine->GetWorld().FindObjectsOfType<composition::DIService>();
+    return services.empty() ? nullptr : services.front();
+}
+
+void Program::LoadFirstScene() { _engine->Scenes().LoadScene(FirstScene); }
+
+void Program::RunDueCommand() {
+    // Frame 1 belongs to the first scene; the commands follow one a frame.
+    const std::int64_t frame = _framesRun + 1;
+    if (frame < 2 || _nextCommand >= _arguments.Commands.size()) return;
+    const std::string& line = _arguments.Commands[_nextCommand++];
+    try {
+        engine::DebugCommands::Shared().Execute(line);
+    } catch (const engine::DebugCommandException& error) {
+        throw ArgumentError("'--command " + line + "': " + error.what());
+    }
+}
+
+void Program::RunFrame() {
+    _engine->RunFrame();
+    ++_framesRun;
+    if (_commandError) std::rethrow_exception(std::exchange(_commandError, nullptr));
+}
+
+int Program::Run(std::ostream& out) {
+    out << fmt::format("{0} {1} on {2}{3}, preferences in {4}\n", engine::ApplicationInfo::ProductName(),
+                       engine::ApplicationInfo::Version(), engine::ApplicationInfo::Platform(),
+                       engine::ApplicationInfo::IsDevelopmentBuild() ? " (development build)" : "",
+                       _preferences.File().string());
+    LoadFirstScene();
+    for (int frame = 0; frame < _arguments.Frames; ++frame) RunFrame();
+    _preferences.Save();
+    out << fmt::format("Ran {0} frames; the scene is {1}\n", _framesRun, _engine->Scenes().ActiveSceneName());
+    return 0;
+}
+
+int RunProgram(const Arguments& arguments, std::ostream& out) {
+    Program program(arguments);
+    return program.Run(out);
+}
+
+}  // namespace app

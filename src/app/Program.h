@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/Arguments.h"
+#include "engine/core/Engine.h"
+#include "engine/core/PreferenceStore.h"
+
+namespace composition {
+class DIService;
+}
+
+namespace app {
+
+/// The game as the program runs it: every component type registered, the application's module
+/// handed to the root service, the preference store of the arguments made the current one, an
+/// engine on the simulated clock, and the debug commands `ChangeContext <context> <scene>` and
+/// `help` (unless a service offers one).
+///
+/// The first scene, "Bootstrap", holds the root service; it is loaded and injected before the
+/// first frame, and its `BootstrapLoader` moves on to the lobby in frame 1. The arguments'
+/// command lines run with the shared debug commands, the Nth at the start of frame N+1.
+class Program {
+public:
+    /// The scene every run starts with.
+    static constexpr const char* FirstScene = "Bootstrap";
+
+    explicit Program(const Arguments& arguments);
+    /// Saves the preferences and removes the program's debug command.
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    /// Loads the first scene; it is injected when this returns.
+    void LoadFirstScene();
+
+    /// Runs one frame. A command line that fails raises `ArgumentError` naming it; other errors
+    /// of a command pass as they are.
+    void RunFrame();
+
+    /// The whole run: the first scene, then the arguments' frames; prints a line at the start and
+    /// one at the end. Returns the exit status.
+    int Run(std::ostream& out);
+
+    engine::Engine& Engine() noexcept { return *_engine; }
+    engine::PreferenceStore& Preferences() noexcept { return _preferences; }
+    /// The root service of the loaded scenes; null before the first scene.
+    composition::DIService* RootService() const;
+
+private:
+    void RunDueCommand();
+
+    Arguments _arguments;
+    engine::PreferenceStore _preferences;
+    engine::PreferenceStore::Scope _preferencesScope{_preferences};
+    std::unique_ptr<engine::Engine> _engine;
+    engine::FrameHook::Id _commandHook = 0;
+    std::int64_t _framesRun = 0;
+    std::size_t _nextCommand = 0;
+    std::exception_ptr _commandError;
+    bool _ownsHelp = false;  ///< the program added the shared "help" command
+};
+
+/// Runs the game's scenes headless for the arguments' frames (see `Program`). Returns the exit
+/// status.
+int RunProgram(const Arguments& arguments, std::ostream& out);
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#include "app/StartupComponents.h"
+
+#include "app/AppComponents.h"
+#include "app/BootstrapLoader.h"
+#include "composition/DIService.h"
+#include "engine/anim/AnimComponents.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/ui/UiComponents.h"
+
+namespace app {
+
+void RegisterStartupComponents() {
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
+    if (!registry.Find("BootstrapLoader")) registry.Register<BootstrapLoader>("BootstrapLoader");
+}
+
+void RegisterAllComponents() {
+    engine::physics::RegisterPhysicsComponents();
+    engine::anim::RegisterAnimComponents();
+    engine::ui::RegisterUiComponents();
+    composition::RegisterCompositionComponents();
+    RegisterAppComponents();
+    RegisterStartupComponents();
+}
+
+}  // namespace app
