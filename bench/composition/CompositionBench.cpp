@@ -17,11 +17,26 @@
 #include "composition/Container.h"
 #include "composition/DIService.h"
 #include "engine/core/ConsoleLog.h"
+#include "support/AllocationCounter.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
 
 namespace {
+
+/// Reports the global allocations of a timed loop per lookup.
+class LookupAllocations {
+public:
+    explicit LookupAllocations(benchmark::State& state) : _state(state) {}
+    ~LookupAllocations() {
+        const auto lookups = std::max<benchmark::IterationCount>(_state.iterations(), 1);
+        _state.counters["allocations_per_lookup"] = static_cast<double>(_counter.Count()) / static_cast<double>(lookups);
+    }
+
+private:
+    benchmark::State& _state;
+    benchsupport::AllocationCounter _counter;
+};
 
 /// A service with one dependency, as the game's models have.
 struct Settings {
@@ -41,6 +56,7 @@ void Configure(composition::Container& root) {
 void BM_ContainerLocate_SingletonInRoot(benchmark::State& state) {
     composition::Container root;
     Configure(root);
+    const LookupAllocations allocations(state);
     for (auto _ : state) {
         Coins& coins = root.Locate<Coins>();
         benchmark::DoNotOptimize(&coins);
@@ -52,6 +68,7 @@ void BM_ContainerLocate_SingletonFromSceneScope(benchmark::State& state) {
     composition::Container root;
     Configure(root);
     const auto scope = root.CreateChildScope("Lobby");
+    const LookupAllocations allocations(state);
     for (auto _ : state) {
         Coins& coins = scope->Locate<Coins>();  // not in the scope: found in its parent
         benchmark::DoNotOptimize(&coins);

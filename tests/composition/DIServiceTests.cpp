@@ -216,6 +216,24 @@ TEST_F(DIServiceTest, TheServiceMustBeARootObjectAndItsEndCancelsEveryToken) {
     EXPECT_TRUE(scene.IsCancellationRequested()) << "scene tokens are linked to the global one";
 }
 
+TEST_F(DIServiceTest, AFailingInjectionStopsThePass) {
+    struct Failing : ScreenPart {
+        void OnInject(Container&) override { throw std::runtime_error("no screen today"); }
+    };
+    if (!engine::ComponentRegistry::Global().Find("FailingScreen")) {
+        engine::ComponentRegistry::Global().Register<Failing>("FailingScreen");
+    }
+    _assets.Write("scenes/Failing.json", R"({"objects": [
+        {"name": "DIService", "components": [{"type": "DIService"}]},
+        {"name": "Logic", "components": [{"type": "LogicPart"}]},
+        {"name": "Hud", "components": [{"type": "FailingScreen"}]},
+        {"name": "Camera", "components": [{"type": "CameraPart"}]}
+    ]})");
+    EXPECT_THROW(_engine.Scenes().LoadScene("Failing"), std::runtime_error);
+    EXPECT_THAT(g_injections, ElementsAre("Camera@FirstSceneChildContainer", "Hud@FirstSceneChildContainer"))
+        << "the components after the failing one are not injected";
+}
+
 TEST(CancelationTokensHolder, SceneTokensFollowScenesAndTheGlobalToken) {
     tasks::CancellationTokenSource global;
     CancelationTokensHolder holder(global.Token());
