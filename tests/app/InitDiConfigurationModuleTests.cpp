@@ -29,6 +29,7 @@
 #include "progression/LevelsModel.h"
 #include "progression/PeriodicGiftModel.h"
 #include "progression/SkinsModel.h"
+#include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
 namespace app {
@@ -44,28 +45,6 @@ using progression::CoinsModel;
 using progression::GameSettingsModel;
 using progression::PeriodicGiftModel;
 using progression::SkinsModel;
-
-/// Counts the console lines equal to one message while it lives, and keeps the console quiet.
-class LogCounter {
-public:
-    explicit LogCounter(std::string message) : _message(std::move(message)) {
-        engine::ConsoleLog::SetEcho(false);
-        _id = engine::ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& line, const std::string&, engine::LogType) { count += line == _message; });
-    }
-    ~LogCounter() {
-        engine::ConsoleLog::MessageReceived().Unsubscribe(_id);
-        engine::ConsoleLog::SetEcho(true);
-    }
-    LogCounter(const LogCounter&) = delete;
-    LogCounter& operator=(const LogCounter&) = delete;
-
-    int count = 0;
-
-private:
-    std::string _message;
-    engine::ConsoleLog::MessageEvent::SubscriptionId _id = 0;
-};
 
 /// An engine on its simulated clock with the built-in assets, an empty preference store in a
 /// temporary folder, and a root container to configure with the module; the social SDK starts
@@ -107,7 +86,7 @@ protected:
     std::optional<engine::PreferenceStore> _store;
     std::optional<engine::PreferenceStore::Scope> _storeScope;
     engine::Engine _engine;
-    LogCounter _sdkLines{SocialSdkService::InitializingMessage};
+    testsupport::ConsoleCapture _log;
     InitDiConfigurationModule _module;
     std::unique_ptr<Container> _container = std::make_unique<Container>();
 };
@@ -144,7 +123,7 @@ TEST_F(InitDiConfigurationModuleTest, BuildsNothingElseBeforeItIsLookedUp) {
         EXPECT_FALSE(Store().HasKey(key)) << key;
     }
     EXPECT_FALSE(SocialSdk::IsInitialized());
-    EXPECT_EQ(_sdkLines.count, 0);
+    EXPECT_EQ(_log.Count(SocialSdkService::InitializingMessage), 0);
 }
 
 TEST_F(InitDiConfigurationModuleTest, LoadsEachModelAtItsFirstLookup) {
@@ -252,13 +231,13 @@ TEST_F(InitDiConfigurationModuleTest, ForceCreateInstancesStartsTheSocialSdkOnce
     Container& container = Configured();
     _module.ForceCreateInstances(container);
     EXPECT_TRUE(SocialSdk::IsInitialized());
-    EXPECT_EQ(_sdkLines.count, 1);
+    EXPECT_EQ(_log.Count(SocialSdkService::InitializingMessage), 1);
     EXPECT_TRUE(container.IsRegistered<SocialSdkService>());
 
     Container another;
     another.Configure(_module);
     _module.ForceCreateInstances(another);
-    EXPECT_EQ(_sdkLines.count, 1) << "the SDK is initialised already";
+    EXPECT_EQ(_log.Count(SocialSdkService::InitializingMessage), 1) << "the SDK is initialised already";
 }
 
 TEST(AppComponents, RegistersThePlayerModelServiceForScenesOnce) {

@@ -92,7 +92,7 @@ protected:
 
     engine::testing::TempAssets _assets;
     engine::Engine _engine;
-    LogLines _log;
+    testsupport::ConsoleCapture _log;
     DIService* _service = nullptr;
 };
 
@@ -126,7 +126,7 @@ TEST_F(DIServiceTest, TheFirstSceneIsInjectedByRankInItsOwnScope) {
     EXPECT_EQ(_engine.Frames().TargetFrameRate(), 60);
     EXPECT_EQ(service.Owner().GetScene(), &_engine.GetWorld().PersistentScene());
     EXPECT_FALSE(Tokens().SceneToken().IsCancellationRequested());
-    EXPECT_THAT(_log.lines, ElementsAre("DIService: a new context is created; injecting the scene components"));
+    EXPECT_THAT(_log.Messages(), ElementsAre("DIService: a new context is created; injecting the scene components"));
 }
 
 TEST_F(DIServiceTest, ChangeContextClosesTheScopeCancelsTheSceneTokenAndOpensTheNextOne) {
@@ -155,7 +155,7 @@ TEST_F(DIServiceTest, ChangeContextClosesTheScopeCancelsTheSceneTokenAndOpensThe
     const auto secondToken = Tokens().SceneToken();
     EXPECT_FALSE(secondToken.IsCancellationRequested());
     EXPECT_FALSE(secondToken == firstToken);
-    EXPECT_THAT(_log.lines, ElementsAre("DIService name: DIService.ChangeContext(Game, module, Second)",
+    EXPECT_THAT(_log.Messages(), ElementsAre("DIService name: DIService.ChangeContext(Game, module, Second)",
                                         "DIService: a new context is created; injecting the scene components"));
 
     // Back again, without a module.
@@ -203,7 +203,7 @@ TEST_F(DIServiceTest, TheServiceMustBeARootObjectAndItsEndCancelsEveryToken) {
     _engine.Scenes().LoadScene("Nested");
     EXPECT_EQ(_engine.GetWorld().FindObjectsOfType<DIService>().front()->RootContainer(), nullptr)
         << "nothing is set up";
-    EXPECT_THAT(_log.lines, ::testing::Contains(HasSubstr("'Services' must be the root object in the scene hierarchy")));
+    EXPECT_THAT(_log.Messages(), ::testing::Contains(HasSubstr("'Services' must be the root object in the scene hierarchy")));
 
     auto engine = std::make_unique<engine::Engine>();
     engine->Scenes().LoadScene("First");

@@ -10,6 +10,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/GameObject.h"
+#include "support/ConsoleCapture.h"
 
 namespace composition::testing {
 
@@ -65,23 +66,5 @@ inline void RegisterTestComponents() {
     registry.Register<GlobalScreen>("GlobalScreen");
     registry.Register<Consumer>("Consumer");
 }
-
-/// Captures the console log.
-class LogLines {
-public:
-    LogLines() {
-        engine::ConsoleLog::SetEcho(false);
-        _id = engine::ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, engine::LogType) { lines.push_back(message); });
-    }
-    ~LogLines() {
-        engine::ConsoleLog::MessageReceived().Unsubscribe(_id);
-        engine::ConsoleLog::SetEcho(true);
-    }
-    std::vector<std::string> lines;
-
-private:
-    engine::ConsoleLog::MessageEvent::SubscriptionId _id = 0;
-};
 
 }  // namespace composition::testing

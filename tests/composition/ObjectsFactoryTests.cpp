@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<Container> _scope;
     ObjectsFactory _factory;
     engine::TemplateRef _runner;
-    LogLines _log;
+    testsupport::ConsoleCapture _log;
 };
 
 TEST_F(ObjectsFactoryTest, ACopyIsExportedAndInjectedByRankWithTheDataItsSelectorPicks) {
@@ -103,8 +103,8 @@ TEST_F(ObjectsFactoryTest, MissingTemplatesAndFailedLookupsAreReported) {
     EXPECT_EQ(_engine.GetWorld().ObjectCount(), objects) << "nothing is created";
 
     EXPECT_THROW(_factory.CreateNewInstance<IMissing>(), ContainerException);
-    ASSERT_EQ(_log.lines.size(), 1u) << "the failed lookup is logged before it is raised";
-    EXPECT_THAT(_log.lines[0], ::testing::HasSubstr("IMissing cannot be built by the container"));
+    ASSERT_EQ(_log.Messages().size(), 1u) << "the failed lookup is logged before it is raised";
+    EXPECT_THAT(_log.Messages()[0], ::testing::HasSubstr("IMissing cannot be built by the container"));
 
     const IdExtraData second("Second");
     EXPECT_EQ(_factory.CreateNewInstance<PlaceTracker>(&second).id, "Second");

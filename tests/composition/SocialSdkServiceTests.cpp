@@ -5,6 +5,7 @@
 #include "composition/SocialSdk.h"
 #include "composition/SocialSdkService.h"
 #include "engine/core/ConsoleLog.h"
+#include "support/ConsoleCapture.h"
 
 namespace composition {
 namespace {
@@ -12,41 +13,36 @@ namespace {
 /// The social SDK starts uninitialised and the informational lines are counted.
 class SocialSdkServiceTest : public ::testing::Test {
 protected:
-    SocialSdkServiceTest() {
-        SocialSdk::ResetInitializationForTests();
-        engine::ConsoleLog::SetEcho(false);
-        _id = engine::ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, engine::LogType type) {
-                if (type == engine::LogType::Log && message == SocialSdkService::InitializingMessage) ++_lines;
-            });
-    }
-    ~SocialSdkServiceTest() override {
-        engine::ConsoleLog::MessageReceived().Unsubscribe(_id);
-        engine::ConsoleLog::SetEcho(true);
-        SocialSdk::ResetInitializationForTests();
+    SocialSdkServiceTest() { SocialSdk::ResetInitializationForTests(); }
+    ~SocialSdkServiceTest() override { SocialSdk::ResetInitializationForTests(); }
+
+    /// The informational lines that announce the SDK's start.
+    int Lines() const {
+        int count = 0;
+        for (const auto& line : _log.lines) {
+            count += line.type == engine::LogType::Log && line.message == SocialSdkService::InitializingMessage;
+        }
+        return count;
     }
 
-    int _lines = 0;
-
-private:
-    engine::ConsoleLog::MessageEvent::SubscriptionId _id = 0;
+    testsupport::ConsoleCapture _log;
 };
 
 TEST_F(SocialSdkServiceTest, StartsTheSdkOnlyWhenNothingStartedItYet) {
     ASSERT_FALSE(SocialSdk::IsInitialized());
     const SocialSdkService first;
     EXPECT_TRUE(SocialSdk::IsInitialized());
-    EXPECT_EQ(_lines, 1);
+    EXPECT_EQ(Lines(), 1);
 
     const SocialSdkService second;
-    EXPECT_EQ(_lines, 1) << "one line per run, however many services are built";
+    EXPECT_EQ(Lines(), 1) << "one line per run, however many services are built";
 }
 
 TEST_F(SocialSdkServiceTest, LeavesAnSdkInitialisedElsewhereAlone) {
     SocialSdk::Initialize();
     const SocialSdkService service;
     EXPECT_TRUE(SocialSdk::IsInitialized());
-    EXPECT_EQ(_lines, 0);
+    EXPECT_EQ(Lines(), 0);
 }
 
 TEST_F(SocialSdkServiceTest, ResettingReturnsTheSdkToItsStartState) {
@@ -54,7 +50,7 @@ TEST_F(SocialSdkServiceTest, ResettingReturnsTheSdkToItsStartState) {
     SocialSdk::ResetInitializationForTests();
     EXPECT_FALSE(SocialSdk::IsInitialized());
     const SocialSdkService service;
-    EXPECT_EQ(_lines, 1);
+    EXPECT_EQ(Lines(), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
 #include "services/ConfigServer.h"
+#include "support/ConsoleCapture.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempFolder.h"
 #include "util/Errors.h"
@@ -52,40 +53,6 @@ std::string LastWord(const RemoteConfigsService& service) {
     if (!service.CommonCollectionConfig || !service.CommonCollectionConfig->CountdownTimerConfig) return "<absent>";
     return service.CommonCollectionConfig->CountdownTimerConfig->LastWord.value_or("<absent>");
 }
-
-/// The lines of the console log while it lives.
-class LogCapture {
-public:
-    struct Line {
-        engine::LogType type;
-        std::string message;
-    };
-
-    LogCapture() {
-        engine::ConsoleLog::SetEcho(false);
-        _id = engine::ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, engine::LogType type) {
-                lines.push_back({type, message});
-            });
-    }
-    ~LogCapture() {
-        engine::ConsoleLog::MessageReceived().Unsubscribe(_id);
-        engine::ConsoleLog::SetEcho(true);
-    }
-
-    std::vector<std::string> Of(engine::LogType type) const {
-        std::vector<std::string> found;
-        for (const auto& line : lines) {
-            if (line.type == type) found.push_back(line.message);
-        }
-        return found;
-    }
-
-    std::vector<Line> lines;
-
-private:
-    engine::ConsoleLog::MessageEvent::SubscriptionId _id = 0;
-};
 
 /// A temporary data folder with its preference store, an assets folder with a built-in answer,
 /// and the engine whose frames carry the web requests.
@@ -130,7 +97,7 @@ protected:
     std::optional<engine::PreferenceStore> _store;
     std::optional<engine::PreferenceStore::Scope> _storeScope;
     engine::Engine _engine;
-    LogCapture _log;
+    testsupport::ConsoleCapture _log;
 };
 
 TEST_F(RemoteConfigsTest, StartUpAppliesTheSavedAnswerElseTheBuiltInOne) {
@@ -239,7 +206,7 @@ TEST(RemoteConfigsAddress, EndpointsComeFromTheEnvironmentWhenWellFormed) {
     const testsupport::EnvironmentGuard guard({ConfigEndpoints::DevelopmentVariable, ConfigEndpoints::ProductionVariable});
     testsupport::EnvironmentGuard::Set(ConfigEndpoints::DevelopmentVariable, "http://10.0.0.5:7000/");
     testsupport::EnvironmentGuard::Set(ConfigEndpoints::ProductionVariable, "not an address");
-    LogCapture log;
+    testsupport::ConsoleCapture log;
     const ConfigEndpoints endpoints = ConfigEndpoints::FromEnvironment();
     EXPECT_EQ(endpoints.Development, "http://10.0.0.5:7000");
     EXPECT_EQ(endpoints.Production, ConfigEndpoints::DefaultProduction);

@@ -19,33 +19,10 @@
 #include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
 #include "engine/core/WorkQueue.h"
+#include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
 namespace progression::testing {
-
-/// The messages of the error lines logged while it lives; echoing to standard error is off.
-class ErrorLines {
-public:
-    ErrorLines() {
-        engine::ConsoleLog::SetEcho(false);
-        _subscription = engine::ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, engine::LogType type) {
-                if (type == engine::LogType::Error) _messages.push_back(message);
-            });
-    }
-    ~ErrorLines() {
-        engine::ConsoleLog::MessageReceived().Unsubscribe(_subscription);
-        engine::ConsoleLog::SetEcho(true);
-    }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
-
-    const std::vector<std::string>& Messages() const { return _messages; }
-
-private:
-    engine::ConsoleLog::MessageEvent::SubscriptionId _subscription = 0;
-    std::vector<std::string> _messages;
-};
 
 /// A gift chain whose boxes have the given ids.
 inline std::shared_ptr<const config::PeriodicGiftConfig> GiftChain(std::vector<std::optional<std::string>> ids) {
@@ -108,7 +85,7 @@ protected:
     config::RemoteConfigsService& Configs() { return *_configs; }
 
     /// The error lines logged since set-up.
-    const std::vector<std::string>& Errors() const { return _errors.Messages(); }
+    std::vector<std::string> Errors() const { return _log.Of(engine::LogType::Error); }
 
     /// The engine clock.
     engine::SimulatedClock& Clock() { return _clock; }
@@ -130,7 +107,7 @@ private:
     engine::WorkQueue _queue;
     engine::MainThread::Scope _mainThread{_clock, _queue};
     std::unique_ptr<config::RemoteConfigsService> _configs;
-    ErrorLines _errors;
+    testsupport::ConsoleCapture _log;
 };
 
 }  // namespace progression::testing
