@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "engine/core/ApplicationInfo.h"
+#include "engine/core/PreferenceStore.h"
+
 namespace app {
 
 namespace {
@@ -83,6 +86,13 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
                             std::to_string(parsed.Commands.size()) + " '--command' (they run from frame 2, one a frame)");
     }
     return parsed;
+}
+
+std::filesystem::path ApplyApplicationSettings(const Arguments& arguments) {
+    // The data folder comes first: the default database file lives in it.
+    engine::ApplicationInfo::SetDevelopmentBuild(arguments.Development);
+    if (arguments.DataFolder) engine::ApplicationInfo::SetDataFolder(*arguments.DataFolder);
+    return arguments.PreferencesFile.value_or(engine::PreferenceStore::DefaultFile());
 }
 
 }  // namespace app

@@ -40,4 +40,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments);
 /// The help text of the options above.
 const char* Usage();
 
+/// Applies the flags that set what the application is (development mode, data folder) and
+/// returns the preference database file of the run: `--prefs`, else the data folder's.
+std::filesystem::path ApplyApplicationSettings(const Arguments& arguments);
+
 }  // namespace app

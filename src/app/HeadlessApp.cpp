@@ -14,9 +14,7 @@ constexpr const char* RacesKey = "DemoRacesRun";
 }
 
 int RunHeadless(const Arguments& arguments, std::ostream& out) {
-    engine::ApplicationInfo::SetDevelopmentBuild(arguments.Development);
-    if (arguments.DataFolder) engine::ApplicationInfo::SetDataFolder(*arguments.DataFolder);
-    engine::PreferenceStore preferences(arguments.PreferencesFile.value_or(engine::PreferenceStore::DefaultFile()));
+    engine::PreferenceStore preferences(ApplyApplicationSettings(arguments));
     engine::PreferenceStore::Scope preferencesScope(preferences);
 
     DemoOptions options{.Seed = arguments.Seed, .Runners = arguments.Runners, .TimeLimitSeconds = arguments.TimeLimitSeconds};

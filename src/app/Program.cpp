@@ -19,17 +19,10 @@ namespace {
 constexpr const char* ChangeContextCommand = "ChangeContext";
 constexpr const char* HelpCommand = "help";
 
-std::filesystem::path PreferencesFileOf(const Arguments& arguments) {
-    // The data folder comes first: the default database file lives in it.
-    engine::ApplicationInfo::SetDevelopmentBuild(arguments.Development);
-    if (arguments.DataFolder) engine::ApplicationInfo::SetDataFolder(*arguments.DataFolder);
-    return arguments.PreferencesFile.value_or(engine::PreferenceStore::DefaultFile());
-}
-
 }  // namespace
 
 Program::Program(const Arguments& arguments)
-    : _arguments(arguments), _preferences(PreferencesFileOf(arguments)) {
+    : _arguments(arguments), _preferences(ApplyApplicationSettings(arguments)) {
     RegisterAllComponents();
     composition::DIService::SetApplicationModule([] { return std::make_shared<InitDiConfigurationModule>(); });
     _engine = std::make_unique<engine::Engine>(engine::EngineOptions{.RealTime = false, .Seed = arguments.Seed});

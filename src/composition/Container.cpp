@@ -58,10 +58,13 @@ void Container::Register(TypeKey key, Registration registration) {
     _registrations.insert_or_assign(key, std::move(registration));
 }
 
-const Container::Registration* Container::FindRegistration(TypeKey key) const noexcept {
-    for (const Container* scope = this; scope; scope = scope->_parent) {
+Container::Registration* Container::FindRegistration(TypeKey key, Container*& owner) const noexcept {
+    // Lookups do not change a scope; the registration is handed out for building its object.
+    for (auto* scope = const_cast<Container*>(this); scope; scope = scope->_parent) {
         const auto found = scope->_registrations.find(key);
-        if (found != scope->_registrations.end()) return &found->second;
+        if (found == scope->_registrations.end()) continue;
+        owner = scope;
+        return &found->second;
     }
     return nullptr;
 }
@@ -74,16 +77,16 @@ void Container::ThrowIfDisposed(std::string_view doing) const {
 
 void* Container::Locate(TypeKey key, std::string_view typeName, const IExtraData* extraData, FreshBuilder fresh) {
     if (_disposed) ThrowIfDisposed("look up " + std::string(typeName) + " in");
-    for (Container* scope = this; scope; scope = scope->_parent) {
-        const auto found = scope->_registrations.find(key);
-        if (found == scope->_registrations.end()) continue;
-        Registration& registration = found->second;
-        if (registration.instance) return registration.instance;
-        // Build in the registering scope, so a singleton's arguments come from where it lives.
-        void* built = BuildTracked(key, typeName, [&] { return registration.build(*scope, extraData); });
+    Container* owner = nullptr;
+    if (Registration* registration = FindRegistration(key, owner)) {
+        if (registration->instance) return registration->instance;
+        // Build in the registering scope, so a singleton's arguments come from where it lives. The
+        // builder is copied: registrations made while it runs may move the one found here.
+        const Builder build = registration->build;
+        void* built = BuildTracked(key, typeName, [&] { return build(*owner, extraData); });
         // The registration may have been replaced while building; the built object is owned either way.
-        const auto again = scope->_registrations.find(key);
-        if (again != scope->_registrations.end() && !again->second.instance) again->second.instance = built;
+        const auto again = owner->_registrations.find(key);
+        if (again != owner->_registrations.end() && !again->second.instance) again->second.instance = built;
         return built;
     }
     return BuildTracked(key, typeName, [&] { return fresh(*this, extraData); });

@@ -131,7 +131,8 @@ public:
     /// Whether `T` is registered here or in a parent.
     template <class T>
     bool IsRegistered() const noexcept {
-        return FindRegistration(TypeKey::Of<T>()) != nullptr;
+        Container* owner = nullptr;
+        return FindRegistration(TypeKey::Of<T>(), owner) != nullptr;
     }
 
     /// Exports `instance`, whose most derived type is the one `type` names, under that type;
@@ -167,7 +168,9 @@ private:
     Container(std::string name, Container* parent);
 
     void* Locate(TypeKey key, std::string_view typeName, const IExtraData* extraData, FreshBuilder fresh);
-    const Registration* FindRegistration(TypeKey key) const noexcept;
+    /// The registration of `key` here or in the nearest parent that has one, with that scope in
+    /// `owner`; null when none has it.
+    Registration* FindRegistration(TypeKey key, Container*& owner) const noexcept;
     void Register(TypeKey key, Registration registration);
     void ThrowIfDisposed(std::string_view doing) const;
     /// Keeps `object` until disposal.

@@ -31,7 +31,7 @@ engine::Engine& CurrentEngine() {
 void DIService::SetApplicationModule(ModuleFactory factory) { ApplicationModule() = std::move(factory); }
 
 DIService::~DIService() {
-    if (_sceneLoadedSubscription && _scenes) _scenes->SceneLoaded().Unsubscribe(*_sceneLoadedSubscription);
+    StopListeningToSceneLoads();
     // Scopes go before the root, newest objects first.
     _childContainer.reset();
     _container.reset();
@@ -71,11 +71,13 @@ void DIService::Awake() {
 }
 
 void DIService::OnDestroy() {
-    if (_sceneLoadedSubscription && _scenes) {
-        _scenes->SceneLoaded().Unsubscribe(*_sceneLoadedSubscription);
-        _sceneLoadedSubscription.reset();
-    }
+    StopListeningToSceneLoads();
     if (_container && _globalToken) _globalToken->Cancel();
+}
+
+void DIService::StopListeningToSceneLoads() noexcept {
+    if (_sceneLoadedSubscription && _scenes) _scenes->SceneLoaded().Unsubscribe(*_sceneLoadedSubscription);
+    _sceneLoadedSubscription.reset();
 }
 
 void DIService::OnSceneLoaded(engine::Scene& /*scene*/) {

@@ -56,6 +56,7 @@ public:
 
 private:
     void OnSceneLoaded(engine::Scene& scene);
+    void StopListeningToSceneLoads() noexcept;
 
     std::optional<composition::ObjectsFactory> _objectsFactory;
     std::unique_ptr<Container> _container;

@@ -55,18 +55,20 @@ RemoteConfigsService::RemoteConfigsService(const composition::ApplicationUpdated
     auto& preferences = engine::PreferenceStore::Current();
     auto& resources = engine::Resources::Current();
 
+    if (applicationUpdatedService.VersionUpdated()) {
+        preferences.DeleteKey(CONFIG_FROM_PREFS_KEY);
+        preferences.Save();
+    }
+    // The saved answer wins; the built-in text is read only when there is none.
     std::string rawJson;
-    if (resources.HasText(CONFIG_FROM_RESOURCES_PATH)) {
+    if (preferences.HasKey(CONFIG_FROM_PREFS_KEY)) {
+        rawJson = preferences.GetString(CONFIG_FROM_PREFS_KEY);
+    } else if (resources.HasText(CONFIG_FROM_RESOURCES_PATH)) {
         rawJson = resources.LoadText(CONFIG_FROM_RESOURCES_PATH);
     } else {
         engine::ConsoleLog::Error("The built-in configuration text \"" + std::string(CONFIG_FROM_RESOURCES_PATH) +
                                   "\" is missing from " + resources.Root().string());
     }
-    if (applicationUpdatedService.VersionUpdated()) {
-        preferences.DeleteKey(CONFIG_FROM_PREFS_KEY);
-        preferences.Save();
-    }
-    if (preferences.HasKey(CONFIG_FROM_PREFS_KEY)) rawJson = preferences.GetString(CONFIG_FROM_PREFS_KEY);
     if (rawJson.empty()) return;
 
     try {
