@@ -72,7 +72,7 @@ Container::Registration* Container::FindRegistration(TypeKey key, Container*& ow
 void Container::ThrowIfDisposed(std::string_view doing) const {
     if (!_disposed) return;
     const std::string name = _name.empty() ? "the root container" : "the container '" + _name + "'";
-    throw util::ObjectDisposedException("Cannot " + std::string(doing) + " " + name + ": it is disposed");
+    throw util::ObjectDisposedException(_name, "Cannot " + std::string(doing) + " " + name + ": it is disposed");
 }
 
 void* Container::Locate(TypeKey key, std::string_view typeName, const IExtraData* extraData, FreshBuilder fresh) {

@@ -229,6 +229,7 @@ private:
 template <class T, class As>
 RegistrationBlock& RegistrationBlock::ExportSingleton(std::function<void(T&)> afterConstruction) {
     static_assert(std::is_base_of_v<As, T>, "a singleton is exported under its own class or a base of it");
+    static_assert(IsBuildable<T>, "a singleton needs a constructor taking its declared arguments (ConstructorArguments)");
     _container.Register(TypeKey::Of<As>(),
                         Container::Registration{
                             std::string(TypeNameValue<As>), nullptr,

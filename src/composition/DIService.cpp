@@ -33,7 +33,9 @@ void DIService::SetApplicationModule(ModuleFactory factory) { ApplicationModule(
 DIService::~DIService() {
     StopListeningToSceneLoads();
     // Scopes go before the root, newest objects first.
+    _objectsFactory.reset();
     _childContainer.reset();
+    _disposedChildContainer.reset();
     _container.reset();
 }
 
@@ -108,12 +110,15 @@ void DIService::CreateChildContainer(const std::string& containerName, std::shar
         module->ForceCreateInstances(*_childContainer);
     }
     _objectsFactory.emplace(*_container, *_childContainer);
+    _disposedChildContainer.reset();
 }
 
 void DIService::DisposeChildContainer() {
     if (!_childContainer) throw util::NullReferenceException("Child container is NULL");
     _childContainer->Dispose();
-    _childContainer.reset();
+    // The factory keeps the closed scope until the next scope replaces it, so using it in between
+    // raises the scope's disposed error.
+    _disposedChildContainer = std::move(_childContainer);
 }
 
 void DIService::ChangeContext(const std::string& contextName, std::shared_ptr<IDiConfigurationModule> module,

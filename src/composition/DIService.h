@@ -61,6 +61,7 @@ private:
     std::optional<composition::ObjectsFactory> _objectsFactory;
     std::unique_ptr<Container> _container;
     std::unique_ptr<Container> _childContainer;
+    std::unique_ptr<Container> _disposedChildContainer;
     std::shared_ptr<IDiConfigurationModule> _newChildContainerConfigurationModule;
     std::optional<std::string> _newChildContainerName;
     std::optional<tasks::CancellationTokenSource> _globalToken;

@@ -17,10 +17,12 @@ namespace config {
 
 namespace {
 
-/// Reads `jsonData` as a `T` into `field`, replacing the record held there.
+/// Reads `jsonData` as a `T` into `field`, replacing the record held there; the document `null`
+/// leaves no record.
 template <class T>
 void Store(std::shared_ptr<const T>& field, std::string_view jsonData) {
-    field = std::make_shared<const T>(JsonConventions::Deserialize<T>(jsonData));
+    const Json document = JsonConventions::Parse(jsonData);
+    field = document.is_null() ? nullptr : std::make_shared<const T>(JsonConventions::FromJson<T>(document));
 }
 
 std::string ErrorText(const std::exception_ptr& error) { return util::ErrorMessage(error); }

@@ -24,6 +24,9 @@ ObjectDisposedException::ObjectDisposedException(std::string objectName)
     : InvalidOperationException("Cannot access a disposed object. Object name: '" + objectName + "'."),
       _objectName(std::move(objectName)) {}
 
+ObjectDisposedException::ObjectDisposedException(std::string objectName, const std::string& message)
+    : InvalidOperationException(message), _objectName(std::move(objectName)) {}
+
 AggregateException::AggregateException(std::vector<std::exception_ptr> innerExceptions)
     : std::runtime_error("One or more errors occurred."), _inner(std::move(innerExceptions)) {}
 

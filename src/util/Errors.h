@@ -37,6 +37,8 @@ public:
 class ObjectDisposedException : public InvalidOperationException {
 public:
     explicit ObjectDisposedException(std::string objectName);
+    /// With a message of its own instead of the standard one.
+    ObjectDisposedException(std::string objectName, const std::string& message);
     const std::string& ObjectName() const noexcept { return _objectName; }
 
 private:

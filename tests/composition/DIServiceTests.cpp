@@ -180,6 +180,13 @@ TEST_F(DIServiceTest, ScopeMisuseIsRefusedWithTheMessagesOfTheService) {
     EXPECT_TRUE(g_injections.empty()) << "nothing of that scene is injected";
 
     service.DisposeChildContainer();
+    // Until the next scope opens, the factory still points at the closed one, which refuses.
+    try {
+        service.ObjectsFactory().CreateNewInstance<AppModule::Service>();
+        FAIL() << "the closed scope serves nothing";
+    } catch (const util::ObjectDisposedException& error) {
+        EXPECT_THAT(error.what(), HasSubstr("AppModule::Service in the container 'FirstSceneChildContainer': it is disposed"));
+    }
     const auto token = Tokens().SceneToken();
     _log.lines.clear();
     for (int attempt = 0; attempt < 2; ++attempt) {

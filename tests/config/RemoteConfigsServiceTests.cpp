@@ -114,6 +114,7 @@ TEST_F(RemoteConfigsTest, StartUpAppliesTheSavedAnswerElseTheBuiltInOne) {
         {"first start after installation", std::nullopt, std::nullopt, "GO", true, false},
         {"saved answer, same version", saved, "1.0", "SAVED", false, true},
         {"saved answer, new version", saved, "0.9", "GO", true, false},
+        {"saved answer whose document is null", Answer({{"Common", "Common", "null"}}), "1.0", "<absent>", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
