@@ -175,6 +175,10 @@ private:
     void ThrowIfDisposed(std::string_view doing) const;
     /// Keeps `object` until disposal.
     void Own(std::shared_ptr<void> object) { _owned.push_back(std::move(object)); }
+    /// Destroys an owned object now (one whose building failed after it was owned).
+    void Release(const void* object) noexcept {
+        std::erase_if(_owned, [object](const std::shared_ptr<void>& owned) { return owned.get() == object; });
+    }
 
     /// Runs `build` for `key` with the type on the construction chain; a type already on it is a cycle.
     void* BuildTracked(TypeKey key, std::string_view typeName, const std::function<void*()>& build);
@@ -235,10 +239,19 @@ RegistrationBlock& RegistrationBlock::ExportSingleton(std::function<void(T&)> af
                             std::string(TypeNameValue<As>), nullptr,
                             [after = std::move(afterConstruction)](Container& builder, const IExtraData* extraData) -> void* {
                                 std::shared_ptr<T> object = Container::Build<T>(builder, extraData);
-                                if (after) after(*object);
-                                As* exported = object.get();
+                                T* built = object.get();
+                                // Owned before its action runs, so what the action creates is
+                                // destroyed before it.
                                 builder.Own(std::move(object));
-                                return exported;
+                                if (after) {
+                                    try {
+                                        after(*built);
+                                    } catch (...) {
+                                        builder.Release(built);
+                                        throw;
+                                    }
+                                }
+                                return static_cast<As*>(built);
                             }});
     return *this;
 }

@@ -38,6 +38,12 @@ struct Greeter : IGreeter {
     bool prepared = false;
 };
 
+/// A singleton the greeter's action looks up.
+struct Journal {
+    Journal() { g_events.push_back("Journal built"); }
+    ~Journal() { g_events.push_back("Journal destroyed"); }
+};
+
 /// A plain class nobody registers; built fresh at each lookup, with the lookup's extra data.
 struct Runner {
     using ConstructorArguments = Arguments<Clock, ExtraDataArgument>;
@@ -86,9 +92,10 @@ TEST_F(ContainerTest, ASingletonIsBuiltOnceAtItsFirstLookupWithItsArgumentsAndIt
     Container root;
     int actions = 0;
     root.Configure([&](RegistrationBlock& block) {
-        block.ExportSingleton<Clock>();
+        block.ExportSingleton<Clock>().ExportSingleton<Journal>();
         block.ExportSingleton<Greeter, IGreeter>([&](Greeter& greeter) {
             ++actions;
+            root.Locate<Journal>();
             greeter.prepared = true;
             g_events.push_back("Greeter prepared");
         });
@@ -96,7 +103,7 @@ TEST_F(ContainerTest, ASingletonIsBuiltOnceAtItsFirstLookupWithItsArgumentsAndIt
     EXPECT_TRUE(g_events.empty()) << "nothing is built before its first lookup";
 
     IGreeter& greeter = root.Locate<IGreeter>();
-    EXPECT_THAT(g_events, ElementsAre("Clock built", "Greeter built", "Greeter prepared"));
+    EXPECT_THAT(g_events, ElementsAre("Clock built", "Greeter built", "Journal built", "Greeter prepared"));
     EXPECT_TRUE(dynamic_cast<Greeter&>(greeter).prepared);
     root.Locate<Clock>().ticks = 7;
     EXPECT_EQ(&root.Locate<IGreeter>(), &greeter);
@@ -104,9 +111,9 @@ TEST_F(ContainerTest, ASingletonIsBuiltOnceAtItsFirstLookupWithItsArgumentsAndIt
     EXPECT_EQ(actions, 1);
 
     root.Dispose();
-    EXPECT_THAT(g_events, ElementsAre("Clock built", "Greeter built", "Greeter prepared", "Greeter destroyed",
-                                      "Clock destroyed"))
-        << "destroyed newest first";
+    EXPECT_THAT(g_events, ElementsAre("Clock built", "Greeter built", "Journal built", "Greeter prepared",
+                                      "Journal destroyed", "Greeter destroyed", "Clock destroyed"))
+        << "destroyed newest first, what the action built before the singleton";
 }
 
 TEST_F(ContainerTest, InstancesAreReturnedAsGivenAndOnlyTakenOnesAreDestroyed) {
@@ -199,6 +206,19 @@ TEST_F(ContainerTest, LookupsThatCannotBeServedNameTheirTypes) {
     EXPECT_NO_THROW(root.Locate<Failing>());
     EXPECT_EQ(&root.Locate<Failing>(), &root.Locate<Failing>());
     EXPECT_EQ(Failing::attempts, 2);
+
+    // So does an action's error: the object it was given is destroyed at once.
+    int actions = 0;
+    root.Configure([&](RegistrationBlock& block) {
+        block.ExportSingleton<Clock>([&](Clock&) {
+            if (++actions == 1) throw std::runtime_error("not ready");
+        });
+    });
+    g_events.clear();
+    EXPECT_THROW(root.Locate<Clock>(), std::runtime_error);
+    EXPECT_THAT(g_events, ElementsAre("Clock built", "Clock destroyed"));
+    EXPECT_EQ(&root.Locate<Clock>(), &root.Locate<Clock>());
+    EXPECT_EQ(actions, 2);
 }
 
 TEST_F(ContainerTest, AnObjectKnownAtRunTimeIsExportedUnderItsMostDerivedClass) {
