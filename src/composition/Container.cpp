@@ -40,12 +40,17 @@ void Container::ExportInstance(TypeKey type, std::string typeName, void* instanc
     Register(type, Registration{std::move(typeName), instance, {}});
 }
 
-void Container::Dispose() {
+void Container::Close() {
     if (_disposed) return;
     _disposed = true;
+    for (Container* child : std::vector<Container*>(_children)) child->Close();
+    _registrations.clear();
+}
+
+void Container::Dispose() {
+    Close();
     // Children unregister themselves only when destroyed; disposing keeps them in the list.
     for (Container* child : std::vector<Container*>(_children)) child->Dispose();
-    _registrations.clear();
     while (!_owned.empty()) {
         std::shared_ptr<void> newest = std::move(_owned.back());
         _owned.pop_back();

@@ -143,12 +143,18 @@ public:
     const std::string& Name() const noexcept { return _name; }
     /// The parent; null for a root.
     Container* Parent() const noexcept { return _parent; }
-    /// Whether `Dispose` ran.
+    /// Whether `Close` or `Dispose` ran.
     bool IsDisposed() const noexcept { return _disposed; }
 
-    /// Disposes the live child scopes, then destroys what this container owns, newest first, and
-    /// forgets every registration. Lookups and registrations afterwards raise. Safe to call
-    /// more than once.
+    /// Closes the container and its live child scopes: every registration is forgotten, and
+    /// lookups and registrations afterwards raise as after `Dispose`, but what they own lives on
+    /// until they are disposed (at the latest when destroyed). For a scope whose objects may
+    /// still be held by the components of a scene being left. Safe to call more than once.
+    void Close();
+
+    /// Closes the container, disposes the live child scopes, then destroys what this container
+    /// owns, newest first. Lookups and registrations afterwards raise. Safe to call more than
+    /// once, and after `Close`.
     void Dispose();
 
 private:

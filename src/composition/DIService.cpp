@@ -115,9 +115,11 @@ void DIService::CreateChildContainer(const std::string& containerName, std::shar
 
 void DIService::DisposeChildContainer() {
     if (!_childContainer) throw util::NullReferenceException("Child container is NULL");
-    _childContainer->Dispose();
-    // The factory keeps the closed scope until the next scope replaces it, so using it in between
-    // raises the scope's disposed error.
+    // Closed, not yet disposed: it serves no lookup from now on, but what it built stays alive
+    // for the components of the scene being left, which may still run steps in this frame and
+    // their destruction steps at the unload. The next scope replaces it after that; until then
+    // the factory raises the scope's disposed error.
+    _childContainer->Close();
     _disposedChildContainer = std::move(_childContainer);
 }
 
@@ -125,6 +127,8 @@ void DIService::ChangeContext(const std::string& contextName, std::shared_ptr<ID
                               const std::string& sceneName) {
     engine::ConsoleLog::Info("DIService name: " + Owner().Name() + ".ChangeContext(" + contextName + ", module, " +
                              sceneName + ")");
+    // A scene that cannot be loaded is refused while everything is still in place.
+    CurrentEngine().Scenes().CheckScene(sceneName);
     DisposeChildContainer();
     _newChildContainerConfigurationModule = std::move(module);
     _newChildContainerName = contextName;

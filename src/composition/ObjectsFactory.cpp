@@ -1,8 +1,10 @@
 #include "composition/ObjectsFactory.h"
 
 #include <algorithm>
+#include <typeindex>
 
 #include "composition/AddToDIContainerAttribute.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneLoader.h"
@@ -13,7 +15,7 @@ namespace composition {
 void ObjectsFactory::AddToContainer(engine::Component& component, Container& rootContainer, Container& container) {
     const auto* mark = dynamic_cast<const AddToDIContainerAttribute*>(&component);
     if (!mark) return;
-    Container& target = mark->GlodalContainer ? rootContainer : container;
+    Container& target = mark->GlodalContainer() ? rootContainer : container;
     const std::type_info& type = typeid(component);
     target.ExportInstance(TypeKey(type), TypeNameOf(type), dynamic_cast<void*>(&component));
 }
@@ -29,7 +31,16 @@ void ObjectsFactory::InjectByRank(const std::vector<engine::Component*>& compone
         return left.second->InjectionOrder() < right.second->InjectionOrder();
     });
     for (const auto& [component, target] : injected) {
-        target->Inject(container, extraData ? extraData(*component) : nullptr);
+        // One component's failure is its own: the rest of the pass goes on, as frame steps do.
+        try {
+            target->Inject(container, extraData ? extraData(*component) : nullptr);
+        } catch (...) {
+            const engine::ComponentType* type =
+                engine::ComponentRegistry::Global().Find(std::type_index(typeid(*component)));
+            engine::ConsoleLog::Exception(std::current_exception(),
+                                          "Inject of " + (type ? type->Name : TypeNameOf(typeid(*component))) +
+                                              " on '" + component->GetTransform().Path() + "'");
+        }
     }
 }
 

@@ -39,8 +39,9 @@ public:
     }
 
     /// A copy of `objectTemplate`, under `parent` keeping the template's local placement (at the
-    /// scene root without a parent), with its components exported and injected. An empty template
-    /// raises `util::ArgumentNullException` naming "template" and creates nothing.
+    /// scene root without a parent), with its components exported and injected (a failing
+    /// `Inject` is logged, as in `InjectByRank`). An empty template raises
+    /// `util::ArgumentNullException` naming "template" and creates nothing.
     engine::GameObject& CreateNewSceneObjectInstance(const engine::TemplateRef& objectTemplate,
                                                      engine::Transform* parent = nullptr,
                                                      const ExtraDataSelector& extraData = {});
@@ -68,7 +69,8 @@ public:
             .template GetComponent<T>();
     }
 
-    /// Adds a new `T` to `object`, exports it when its class is marked, then injects it with `extraData`.
+    /// Adds a new `T` to `object`, exports it when its class is marked, then injects it with
+    /// `extraData`; an error its `Inject` raises reaches the caller.
     template <class T>
     T& AddComponent(engine::GameObject& object, const IExtraData* extraData = nullptr) {
         static_assert(std::is_base_of_v<IInjected, T>, "components added through the factory are injectable");
@@ -83,7 +85,8 @@ public:
     static void AddToContainer(engine::Component& component, Container& rootContainer, Container& container);
 
     /// Calls `Inject` on each injectable component of `components`, lowest rank first, with the
-    /// data `extraData` picks (none without a selector), in `container`.
+    /// data `extraData` picks (none without a selector), in `container`. An error raised by one
+    /// component's `Inject` is logged, naming the component and its object, and the pass goes on.
     static void InjectByRank(const std::vector<engine::Component*>& components, Container& container,
                              const ExtraDataSelector& extraData = {});
 

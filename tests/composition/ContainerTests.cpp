@@ -185,6 +185,35 @@ TEST_F(ContainerTest, DisposingDestroysChildScopesFirstAndRefusesLaterUse) {
     root.Dispose();  // again: nothing happens
 }
 
+TEST_F(ContainerTest, AClosedScopeRefusesUseButKeepsWhatItBuiltUntilDisposed) {
+    Container root;
+    root.Configure([](RegistrationBlock& block) { block.ExportSingleton<Clock>(); });
+    auto scene = root.CreateChildScope("Game");
+    auto nested = scene->CreateChildScope("Popup");
+    scene->Configure([](RegistrationBlock& block) { block.ExportSingleton<Greeter, IGreeter>(); });
+    auto& greeter = dynamic_cast<Greeter&>(scene->Locate<IGreeter>());
+    Runner& runner = nested->Locate<Runner>();
+    g_events.clear();
+
+    scene->Close();
+    scene->Close();  // again: nothing happens
+    EXPECT_TRUE(g_events.empty()) << "nothing is destroyed yet";
+    EXPECT_EQ(greeter.Greet(), "hello 0");
+    EXPECT_EQ(&runner.clock, &root.Locate<Clock>());
+    for (Container* closed : {scene.get(), nested.get()}) {
+        EXPECT_TRUE(closed->IsDisposed());
+        EXPECT_THROW(closed->Locate<IGreeter>(), util::ObjectDisposedException) << closed->Name();
+        EXPECT_THROW(closed->Locate<Runner>(), util::ObjectDisposedException) << closed->Name();
+        EXPECT_THROW(closed->Configure([](RegistrationBlock& block) { block.ExportSingleton<Journal>(); }),
+                     util::ObjectDisposedException);
+    }
+    EXPECT_FALSE(root.IsDisposed()) << "the parent serves on";
+    EXPECT_NO_THROW(root.Locate<Clock>());
+
+    scene.reset();  // destroying a closed scope disposes it
+    EXPECT_THAT(g_events, ElementsAre("Greeter destroyed"));
+}
+
 TEST_F(ContainerTest, LookupsThatCannotBeServedNameTheirTypes) {
     Container root;
     try {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "composition/AppLifecycleEvents.h"
@@ -13,6 +15,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/EngineTestSupport.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "util/Errors.h"
@@ -223,22 +226,153 @@ TEST_F(DIServiceTest, TheServiceMustBeARootObjectAndItsEndCancelsEveryToken) {
     EXPECT_TRUE(scene.IsCancellationRequested()) << "scene tokens are linked to the global one";
 }
 
-TEST_F(DIServiceTest, AFailingInjectionStopsThePass) {
-    struct Failing : ScreenPart {
-        void OnInject(Container&) override { throw std::runtime_error("no screen today"); }
-    };
-    if (!engine::ComponentRegistry::Global().Find("FailingScreen")) {
-        engine::ComponentRegistry::Global().Register<Failing>("FailingScreen");
-    }
+TEST_F(DIServiceTest, AFailingInjectionIsLoggedAndThePassAndTheFrameLoopGoOn) {
     _assets.Write("scenes/Failing.json", R"({"objects": [
-        {"name": "DIService", "components": [{"type": "DIService"}]},
         {"name": "Logic", "components": [{"type": "LogicPart"}]},
-        {"name": "Hud", "components": [{"type": "FailingScreen"}]},
+        {"name": "Hud", "children": [{"name": "Timer", "components": [{"type": "FailingScreen"}]}]},
         {"name": "Camera", "components": [{"type": "CameraPart"}]}
     ]})");
-    EXPECT_THROW(_engine.Scenes().LoadScene("Failing"), std::runtime_error);
-    EXPECT_THAT(g_injections, ElementsAre("Camera@FirstSceneChildContainer", "Hud@FirstSceneChildContainer"))
-        << "the components after the failing one are not injected";
+    DIService& service = LoadFirst();
+    // Asked for during a frame, the load and its injection pass run inside the frame loop.
+    auto& kept = _engine.GetWorld().CreateObject("Kept").AddComponent<LogicPart>();
+    _engine.GetWorld().DontDestroyOnLoad(kept.Owner());
+    g_injections.clear();
+    _log.lines.clear();
+    _engine.Frames().Queue().Post([&] { service.ChangeContext("Game", nullptr, "Failing"); });
+
+    ASSERT_NO_THROW(_engine.RunFrame());
+    EXPECT_EQ(_engine.Scenes().ActiveSceneName(), "Failing");
+    EXPECT_THAT(g_injections, ElementsAre("Camera@Game", "Timer@Game", "Logic@Game", "Kept@Game"))
+        << "the components after the failing one are injected too";
+    EXPECT_THAT(_log.Of(engine::LogType::Exception),
+                ElementsAre(::testing::AllOf(HasSubstr("Inject of FailingScreen on 'Hud/Timer'"),
+                                             HasSubstr("no screen today"))));
+    EXPECT_NO_THROW(_engine.RunFrames(2));
+}
+
+TEST_F(DIServiceTest, AChangeToASceneThatCannotBeLoadedIsRefusedAndChangesNothing) {
+    _assets.Write("scenes/Broken.json", "{\"objects\": [");
+    DIService& service = LoadFirst();
+    Container* scope = service.ChildContainer();
+    const auto token = Tokens().SceneToken();
+    for (const std::string scene : {"Nowhere", "Broken", "../First", ""}) {
+        const auto module = std::make_shared<SceneModule>();
+        try {
+            service.ChangeContext("Game", module, scene);
+            FAIL() << "'" << scene << "' is refused";
+        } catch (const engine::SceneLoadException& error) {
+            EXPECT_THAT(error.what(), HasSubstr("Cannot load the scene '" + scene + "'"));
+        }
+        EXPECT_EQ(service.ChildContainer(), scope) << scene << ": the scope stays open";
+        EXPECT_FALSE(scope->IsDisposed()) << scene;
+        EXPECT_TRUE(module->forcedIn.empty()) << scene;
+        EXPECT_FALSE(token.IsCancellationRequested()) << scene << ": the scene token stays";
+        EXPECT_NO_THROW(service.ObjectsFactory().CreateNewInstance<AppModule::Service>()) << scene;
+    }
+    _engine.RunFrame();
+    EXPECT_EQ(_engine.Scenes().ActiveSceneName(), "First");
+
+    // The game goes on: the next change works as if nothing had been asked.
+    service.ChangeContext("Game", nullptr, "Second");
+    RunUntilLoaded("Second");
+    ASSERT_NE(service.ChildContainer(), nullptr);
+    EXPECT_EQ(service.ChildContainer()->Name(), "Game");
+    EXPECT_TRUE(token.IsCancellationRequested());
+}
+
+/// An object a scene scope owns, which knows whether it is alive.
+struct ScopeObject {
+    ScopeObject() { Live().insert(this); }
+    ~ScopeObject() { Live().erase(this); }
+    ScopeObject(const ScopeObject&) = delete;
+    ScopeObject& operator=(const ScopeObject&) = delete;
+    static std::set<const ScopeObject*>& Live() {
+        static std::set<const ScopeObject*> live;
+        return live;
+    }
+    int laps = 3;
+};
+/// Built fresh by the objects factory.
+struct RacePlaces : ScopeObject {};
+
+/// The race's module: one singleton of the scope.
+class RaceModule final : public IDiConfigurationModule {
+public:
+    struct Track : ScopeObject {};
+    void Configure(RegistrationBlock& block) override { block.ExportSingleton<Track>(); }
+    void ForceCreateInstances(Container&) override {}
+};
+
+/// What the holders saw, in order.
+std::vector<std::string> g_uses;
+
+/// Leaves the race from its first frame step, as a button's listener would.
+class LeaveButton : public LogicPart {
+public:
+    void OnInject(Container& scope) override { _service = &scope.Locate<IDIService>(); }
+    void Update() override {
+        if (std::exchange(_left, true)) return;
+        _service->ChangeContext("Lobby", nullptr, "First");
+    }
+
+private:
+    IDIService* _service = nullptr;
+    bool _left = false;
+};
+
+/// Holds what its scope built and uses it in every step, its destruction step included.
+class ScopeObjectHolder : public LogicPart {
+public:
+    void OnInject(Container& scope) override {
+        _scope = &scope;
+        _places = &scope.Locate<IDIService>().ObjectsFactory().CreateNewInstance<RacePlaces>();
+        _track = &scope.Locate<RaceModule::Track>();
+    }
+    void Update() override {
+        Use("Update");
+        try {
+            _scope->Locate<RacePlaces>();
+            g_uses.push_back("a new lookup is served");
+        } catch (const util::ObjectDisposedException&) {
+            g_uses.push_back("a new lookup is refused");
+        }
+    }
+    void OnDestroy() override { Use("OnDestroy"); }
+
+private:
+    void Use(const std::string& step) {
+        const auto& live = ScopeObject::Live();
+        const bool alive = live.contains(_places) && live.contains(_track);
+        // Read either way, so a freed object is caught by the address sanitizer too.
+        const int laps = _places->laps + _track->laps;
+        g_uses.push_back(step + (alive ? ": alive, " : ": freed, ") + std::to_string(laps) + " laps");
+    }
+
+    Container* _scope = nullptr;
+    RacePlaces* _places = nullptr;
+    RaceModule::Track* _track = nullptr;
+};
+
+TEST_F(DIServiceTest, WhatAClosedScopeBuiltLivesUntilTheScenesComponentsAreGone) {
+    auto& registry = engine::ComponentRegistry::Global();
+    if (!registry.Find("LeaveButton")) registry.Register<LeaveButton>("LeaveButton");
+    if (!registry.Find("ScopeObjectHolder")) registry.Register<ScopeObjectHolder>("ScopeObjectHolder");
+    _assets.Write("scenes/Race.json", R"({"objects": [
+        {"name": "Button", "components": [{"type": "LeaveButton"}]},
+        {"name": "Logic", "components": [{"type": "ScopeObjectHolder"}]}
+    ]})");
+    DIService& service = LoadFirst();
+    service.ChangeContext("Game", std::make_shared<RaceModule>(), "Race");
+    ASSERT_EQ(ScopeObject::Live().size(), 2u);
+    g_uses.clear();
+
+    // The button leaves first; the holder's step of the same frame, then its destruction step
+    // at the unload, still find what the closed scope built.
+    _engine.RunFrame();
+    EXPECT_EQ(_engine.Scenes().ActiveSceneName(), "First");
+    EXPECT_THAT(g_uses, ElementsAre("Update: alive, 6 laps", "a new lookup is refused", "OnDestroy: alive, 6 laps"));
+    EXPECT_EQ(service.ChildContainer()->Name(), "Lobby");
+    EXPECT_TRUE(ScopeObject::Live().empty()) << "the next scope replaced the closed one and its objects went with it";
 }
 
 TEST(CancelationTokensHolder, SceneTokensFollowScenesAndTheGlobalToken) {

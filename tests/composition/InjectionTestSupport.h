@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ class SceneLogic : public LogicPart, public AddToDIContainer<false> {};
 class DerivedSceneLogic : public SceneLogic {};
 /// Marked for the root container.
 class GlobalScreen : public ScreenPart, public AddToDIContainer<true> {};
+/// A screen whose injection fails.
+class FailingScreen : public ScreenPart {
+public:
+    void OnInject(Container&) override { throw std::runtime_error("no screen today"); }
+};
+
+/// Marked again below a marked class: with the same flag, and with the other flag both ways.
+class RemarkedSceneLogic : public AddToDIContainer<false, SceneLogic> {};
+class RemarkedGlobalLogic : public AddToDIContainer<true, SceneLogic> {};
+class BelowRemarkedGlobalLogic : public RemarkedGlobalLogic {};
+class RemarkedSceneScreen : public AddToDIContainer<false, GlobalScreen> {};
 
 /// Looks up the marked components during its own injection, which may come before theirs.
 class Consumer : public CameraPart {
@@ -65,6 +77,7 @@ inline void RegisterTestComponents() {
     registry.Register<DerivedSceneLogic>("DerivedSceneLogic");
     registry.Register<GlobalScreen>("GlobalScreen");
     registry.Register<Consumer>("Consumer");
+    registry.Register<FailingScreen>("FailingScreen");
 }
 
 }  // namespace composition::testing

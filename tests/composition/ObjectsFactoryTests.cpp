@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -117,6 +118,37 @@ TEST_F(ObjectsFactoryTest, AnAddedComponentIsExportedAndInjected) {
     EXPECT_EQ(added.data, &data);
     EXPECT_EQ(added.scope, _scope.get());
     EXPECT_EQ(&_scope->Locate<DerivedSceneLogic>(), &added);
+}
+
+TEST_F(ObjectsFactoryTest, TheMarkNearestToAClassDecidesWhereItGoes) {
+    engine::GameObject& object = _engine.GetWorld().CreateObject("Screens");
+    // Each added component must be found under its own class in the expected container only.
+    const auto expectIn = [&](auto& component, bool global) {
+        using T = std::remove_reference_t<decltype(component)>;
+        Container& expected = global ? _root : *_scope;
+        EXPECT_EQ(_root.IsRegistered<T>(), global) << TypeNameValue<T>;
+        EXPECT_TRUE(_scope->IsRegistered<T>()) << TypeNameValue<T> << " is visible from the scope";
+        EXPECT_EQ(&expected.Locate<T>(), &component) << TypeNameValue<T>;
+    };
+    expectIn(_factory.AddComponent<DerivedSceneLogic>(object), false);        // inherits its base's mark
+    expectIn(_factory.AddComponent<RemarkedSceneLogic>(object), false);       // marked again, same flag
+    expectIn(_factory.AddComponent<RemarkedGlobalLogic>(object), true);       // its own flag wins
+    expectIn(_factory.AddComponent<BelowRemarkedGlobalLogic>(object), true);  // the nearest mark
+    expectIn(_factory.AddComponent<RemarkedSceneScreen>(object), false);      // the other way round
+    EXPECT_FALSE(_root.IsRegistered<SceneLogic>() || _scope->IsRegistered<SceneLogic>()) << "never under a base";
+}
+
+TEST_F(ObjectsFactoryTest, AFailingInjectionOfACopyIsLoggedAndTheOthersAreInjected) {
+    _assets.Write("templates/Broken.json", R"({"objects": [{
+        "name": "Runner", "components": [{"type": "LogicPart"}],
+        "children": [{"name": "Head", "components": [{"type": "FailingScreen"}, {"type": "CameraPart"}]}]
+    }]})");
+    engine::GameObject& copy = _factory.CreateNewSceneObjectInstance({"Broken", _assets.Get().LoadTemplate("Broken")});
+    EXPECT_THAT(g_injections, ElementsAre("Head@Game", "Head@Game", "Runner@Game")) << "every component had its turn";
+    EXPECT_EQ(copy.GetComponent<LogicPart>()->scope, _scope.get());
+    EXPECT_THAT(_log.Of(engine::LogType::Exception),
+                ElementsAre(::testing::AllOf(::testing::HasSubstr("Inject of FailingScreen on 'Runner/Head'"),
+                                             ::testing::HasSubstr("no screen today"))));
 }
 
 }  // namespace

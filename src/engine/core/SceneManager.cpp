@@ -21,6 +21,14 @@ void SceneManager::LoadScene(const std::string& name) {
     }
 }
 
+void SceneManager::CheckScene(const std::string& name) {
+    try {
+        (_resources ? *_resources : Resources::Current()).LoadScene(name);
+    } catch (const std::exception& error) {
+        throw SceneLoadException(std::string("Cannot load the scene '") + name + "': " + error.what());
+    }
+}
+
 void SceneManager::ProcessPending() {
     if (!_pending) return;
     auto [name, document] = std::move(*_pending);

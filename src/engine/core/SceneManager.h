@@ -23,6 +23,10 @@ public:
     /// the replacement of the objects waits for the end of a running frame.
     void LoadScene(const std::string& name);
 
+    /// Raises as `LoadScene` would when the scene file named `name` is unknown or malformed, and
+    /// changes nothing; the file read stays cached for the load.
+    void CheckScene(const std::string& name);
+
     /// Raised after every load with the new scene.
     util::Event<Scene&>& SceneLoaded() { return _sceneLoaded; }
 
