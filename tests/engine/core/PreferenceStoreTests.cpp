@@ -91,29 +91,6 @@ private:
     sqlite3* _database = nullptr;
 };
 
-/// Collects the console's error lines while alive, without echoing them.
-class ErrorLines {
-public:
-    ErrorLines() {
-        ConsoleLog::SetEcho(false);
-        _id = ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, LogType type) {
-                if (type == LogType::Error) Lines.push_back(message);
-            });
-    }
-    ~ErrorLines() {
-        ConsoleLog::MessageReceived().Unsubscribe(_id);
-        ConsoleLog::SetEcho(true);
-    }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
-
-    std::vector<std::string> Lines;
-
-private:
-    ConsoleLog::MessageEvent::SubscriptionId _id = 0;
-};
-
 class PreferenceStoreTest : public ::testing::Test {
 protected:
     fs::path File() const { return _folder.Path() / "preferences.db"; }
@@ -389,7 +366,7 @@ TEST_F(PreferenceStoreTest, TheDestructorSavesAndReportsAFailureInsteadOfThrowin
         EXPECT_EQ(reopened.GetInt("lastBuildVersionKey"), 12);
     }
 
-    ErrorLines errors;
+    testsupport::ConsoleCapture log;
     Connection other(File());
     {
         PreferenceStore store(File());
@@ -398,9 +375,10 @@ TEST_F(PreferenceStoreTest, TheDestructorSavesAndReportsAFailureInsteadOfThrowin
         other.Execute("BEGIN EXCLUSIVE");
     }
     other.Execute("ROLLBACK");
-    ASSERT_EQ(errors.Lines.size(), 1u);
-    EXPECT_NE(errors.Lines[0].find(File().string()), std::string::npos) << errors.Lines[0];
-    EXPECT_NE(errors.Lines[0].find("database is locked"), std::string::npos) << errors.Lines[0];
+    const std::vector<std::string> errors = log.Of(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("database is locked"), std::string::npos) << errors[0];
     EXPECT_EQ(PreferenceStore(File()).GetInt("lastBuildVersionKey"), 12);
 }
 
