@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -753,8 +754,24 @@ std::string Payload(std::int32_t counter) {
 
 class PreferenceStoreKillTest : public PreferenceStoreTest {};
 
+/// The environment variable that replays the kill test's random choices with a seed it printed.
+constexpr const char* KillTestSeedVariable = "OVANDREL_KILL_TEST_SEED";
+
 TEST_F(PreferenceStoreKillTest, AKillDuringASaveLeavesTheLastCompletedSaveOrTheNext) {
-    std::mt19937 random(std::random_device{}());
+    std::uint32_t seed = std::random_device{}();
+    if (const char* given = std::getenv(KillTestSeedVariable)) {
+        const std::string text = given;
+        const bool digits = !text.empty() && text.size() <= 10 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        ASSERT_TRUE(digits && std::stoull(text) <= std::numeric_limits<std::uint32_t>::max())
+            << KillTestSeedVariable << " is not a seed: '" << text << "'";
+        seed = static_cast<std::uint32_t>(std::stoull(text));
+    }
+    const std::string replay = std::string(KillTestSeedVariable) + "=" + std::to_string(seed);
+    std::cout << "[   SEED   ] " << seed << " (replay with " << replay << ")" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", replay with " + replay);
+    std::mt19937 random(seed);
     std::int32_t stored = 0;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
