@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,52 @@ TEST_F(CoinsModelTest, NegativeAmountsAreTakenAsTheyAre) {
         EXPECT_THAT(changes.Seen, ElementsAre(Pair(-30, -30), Pair(20, 50)));
     });
     EXPECT_EQ(StoredText("CoinsModel"), R"({"CoinsCount":20})");
+}
+
+TEST_F(CoinsModelTest, TheBalanceStopsAtTheBoundsOfItsTypeAndTheEventTellsTheChangeMade) {
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    enum class Operation { Add, Spend };
+    struct Case {
+        std::string name;
+        std::int32_t balance;
+        Operation operation;
+        std::int32_t coins;
+        std::int32_t expectedBalance;
+        std::int32_t expectedChange;
+    };
+    const std::vector<Case> cases = {
+        {"add past the top", Max - 10, Operation::Add, 100, Max, 10},
+        {"add the largest amount to the top", Max, Operation::Add, Max, Max, 0},
+        {"add up to the top exactly", Max - 10, Operation::Add, 10, Max, 10},
+        {"spend below the bottom", Min + 10, Operation::Spend, 100, Min, -10},
+        {"spend the largest amount at the bottom", Min, Operation::Spend, Max, Min, 0},
+        {"add the smallest amount at the bottom", Min, Operation::Add, Min, Min, 0},
+        {"spend a negative amount past the top", Max - 1, Operation::Spend, -5, Max, 1},
+        // Spending the smallest amount adds 2^31, which is one more than the largest change.
+        {"spend the smallest amount from zero", 0, Operation::Spend, Min, Max, Max},
+        {"spend the smallest amount from the bottom", Min, Operation::Spend, Min, 0, Max},
+        {"spend the smallest amount from below zero", -5, Operation::Spend, Min, Max - 4, Max},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreText("CoinsModel", R"({"CoinsCount":)" + std::to_string(c.balance) + "}");
+        Session([&](engine::PreferenceStore&) {
+            CoinsModel coins;
+            coins.Load();
+            CoinChanges changes(coins);
+
+            if (c.operation == Operation::Add) {
+                coins.AddCoins(c.coins);
+            } else {
+                coins.SpentCoins(c.coins);
+            }
+
+            EXPECT_EQ(coins.CoinsCount, c.expectedBalance);
+            EXPECT_THAT(changes.Seen, ElementsAre(Pair(c.expectedBalance, c.expectedChange)));
+        });
+        EXPECT_EQ(StoredText("CoinsModel"), R"({"CoinsCount":)" + std::to_string(c.expectedBalance) + "}");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "TaskTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineTestSupport.h"
+#include "support/ConsoleCapture.h"
 
 namespace tasks::testing {
 namespace {
@@ -145,9 +146,7 @@ TEST_F(AsyncFlow, ADisposedFlowTaskKeepsItsOutcomeWhenTheFlowEndsLater) {
 }
 
 TEST_F(AsyncFlow, FireAndForgetReportsAnEscapedErrorOnTheConsoleLog) {
-    std::vector<std::pair<std::string, engine::LogType>> lines;
-    const auto id = engine::ConsoleLog::MessageReceived().Subscribe(
-        [&](const std::string& message, const std::string&, engine::LogType type) { lines.emplace_back(message, type); });
+    testsupport::ConsoleCapture log;
     KiwoTaskCompletionSource<> source;
     bool resumed = false;
     auto routine = [&]() -> FireAndForget {
@@ -156,13 +155,13 @@ TEST_F(AsyncFlow, FireAndForgetReportsAnEscapedErrorOnTheConsoleLog) {
         throw std::runtime_error("routine failed");
     };
     routine();
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(log.lines.empty());
     source.Resolve();
-    engine::ConsoleLog::MessageReceived().Unsubscribe(id);
+    const std::vector<testsupport::ConsoleCapture::Line> lines = log.lines;
     EXPECT_TRUE(resumed);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].second, engine::LogType::Exception);
-    EXPECT_NE(lines[0].first.find("routine failed"), std::string::npos);
+    EXPECT_EQ(lines[0].type, engine::LogType::Exception);
+    EXPECT_NE(lines[0].message.find("routine failed"), std::string::npos);
 }
 
 class ScriptedOperation final : public engine::AsyncOperation {

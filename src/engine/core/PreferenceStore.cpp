@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -52,37 +54,17 @@ PreferenceStore::PreferenceStore(std::filesystem::path databaseFile) : _file(std
         }
     }
 
-    sqlite3* database = nullptr;
-    const int opened = sqlite3_open_v2(_file.c_str(), &database,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    _database.reset(database);
-    if (opened != SQLITE_OK) throw Error(Opening);
-    SetBusyTimeout(DefaultBusyTimeout);
-
-    // Reading the journal mode is the first access to the file: a file that is not a database
-    // fails here.
-    Statement journalMode = Prepare("PRAGMA journal_mode=WAL");
-    if (sqlite3_step(journalMode.get()) != SQLITE_ROW) throw Error(Opening);
-    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journalMode.get(), 0));
-    if (mode == nullptr || std::string_view(mode) != "wal") {
-        ConsoleLog::Warning(fmt::format("The preference store '{}' runs in journal mode '{}' instead of 'wal'.",
-                                        _file.string(), mode == nullptr ? "" : mode));
+    try {
+        Open();
+    } catch (const PreferenceStoreException& error) {
+        // A store that cannot be written keeps its file as it is, damaged or not.
+        if (!_database || !IsDamage(_lastFailure) || sqlite3_db_readonly(_database.get(), "main") == 1) throw;
+        Close();
+        const std::filesystem::path movedTo = MoveAside(error);
+        ConsoleLog::Error(fmt::format("{}; the damaged file was moved to '{}' and an empty store takes its place.",
+                                      error.what(), movedTo.string()));
+        Open();
     }
-    journalMode.reset();
-
-    Execute("PRAGMA synchronous=FULL");
-    Execute(
-        "CREATE TABLE IF NOT EXISTS preferences ("
-        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
-
-    _begin = Prepare("BEGIN IMMEDIATE");
-    _commit = Prepare("COMMIT");
-    _rollback = Prepare("ROLLBACK");
-    _upsert = Prepare("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?1, ?2, ?3)");
-    _deleteOne = Prepare("DELETE FROM preferences WHERE key = ?1");
-    _deleteAll = Prepare("DELETE FROM preferences");
-
-    Load();
 }
 
 PreferenceStore::~PreferenceStore() {
@@ -218,6 +200,105 @@ void PreferenceStore::Set(std::string_view key, Value value) {
     if (_pending.find(key) == _pending.end()) _pending.emplace(std::string(key), existed);
 }
 
+void PreferenceStore::Open() {
+    _lastFailure = SQLITE_OK;
+    sqlite3* database = nullptr;
+    const int opened = sqlite3_open_v2(_file.c_str(), &database,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    _database.reset(database);
+    if (opened != SQLITE_OK) throw Error(Opening);
+    // Until the file has proved readable, closing must not checkpoint a write-ahead log into it:
+    // a damaged file is moved aside as it was found.
+    sqlite3_db_config(_database.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    SetBusyTimeout(DefaultBusyTimeout);
+
+    // Reading the journal mode is the first access to the file: a file that is not a database
+    // fails here.
+    Statement journalMode = Prepare("PRAGMA journal_mode=WAL");
+    if (sqlite3_step(journalMode.get()) != SQLITE_ROW) throw Error(Opening);
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journalMode.get(), 0));
+    if (mode == nullptr || std::string_view(mode) != "wal") {
+        ConsoleLog::Warning(fmt::format("The preference store '{}' runs in journal mode '{}' instead of 'wal'.",
+                                        _file.string(), mode == nullptr ? "" : mode));
+    }
+    journalMode.reset();
+
+    Execute("PRAGMA synchronous=FULL");
+    Execute(
+        "CREATE TABLE IF NOT EXISTS preferences ("
+        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+
+    _begin = Prepare("BEGIN IMMEDIATE");
+    _commit = Prepare("COMMIT");
+    _rollback = Prepare("ROLLBACK");
+    _upsert = Prepare("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?1, ?2, ?3)");
+    _deleteOne = Prepare("DELETE FROM preferences WHERE key = ?1");
+    _deleteAll = Prepare("DELETE FROM preferences");
+
+    Load();
+    sqlite3_db_config(_database.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
+
+void PreferenceStore::Close() noexcept {
+    for (Statement* statement : {&_begin, &_commit, &_rollback, &_upsert, &_deleteOne, &_deleteAll}) {
+        statement->reset();
+    }
+    _database.reset();
+    _values.clear();
+}
+
+bool PreferenceStore::IsDamage(int failure) noexcept {
+    const int primary = failure & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::filesystem::path PreferenceStore::MoveAside(const PreferenceStoreException& damage) const {
+    // The side files SQLite keeps next to a database, named by appending to its name.
+    static constexpr std::array<std::string_view, 3> SideFiles = {"-wal", "-shm", "-journal"};
+    const auto withSuffix = [](const std::filesystem::path& file, std::string_view suffix) {
+        return std::filesystem::path(file.string() + std::string(suffix));
+    };
+    const auto present = [](const std::filesystem::path& file) {
+        std::error_code ignored;
+        return std::filesystem::exists(std::filesystem::symlink_status(file, ignored));
+    };
+    const auto taken = [&](const std::filesystem::path& file) {
+        return present(file) || std::any_of(SideFiles.begin(), SideFiles.end(),
+                                            [&](std::string_view suffix) { return present(withSuffix(file, suffix)); });
+    };
+
+    // "preferences.db" becomes "preferences.damaged-20260101T120000Z.db", with "-2", "-3", ...
+    // after the time when that name is taken.
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const std::string stem =
+        fmt::format("{}.damaged-{:04}{:02}{:02}T{:02}{:02}{:02}Z", _file.stem().string(), utc.tm_year + 1900,
+                    utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    const std::string extension = _file.extension().string();
+    std::filesystem::path target = _file.parent_path() / (stem + extension);
+    for (int attempt = 2; taken(target); ++attempt) {
+        target = _file.parent_path() / fmt::format("{}-{}{}", stem, attempt, extension);
+    }
+
+    std::error_code error;
+    std::filesystem::rename(_file, target, error);
+    if (error) {
+        throw PreferenceStoreException(
+            fmt::format("{}; it cannot be moved aside to '{}': {}", damage.what(), target.string(), error.message()));
+    }
+    for (std::string_view suffix : SideFiles) {
+        const std::filesystem::path side = withSuffix(_file, suffix);
+        if (!present(side)) continue;
+        std::filesystem::rename(side, withSuffix(target, suffix), error);
+        if (error) {
+            throw PreferenceStoreException(fmt::format("{}; it was moved to '{}', but '{}' cannot follow it: {}",
+                                                       damage.what(), target.string(), side.string(), error.message()));
+        }
+    }
+    return target;
+}
+
 void PreferenceStore::Load() {
     Statement select = Prepare("SELECT key, type, value FROM preferences");
     for (;;) {
@@ -322,7 +403,8 @@ void PreferenceStore::WritePending() {
     }
 }
 
-PreferenceStoreException PreferenceStore::Error(std::string_view doing) const {
+PreferenceStoreException PreferenceStore::Error(std::string_view doing) {
+    _lastFailure = _database ? sqlite3_extended_errcode(_database.get()) : SQLITE_NOMEM;
     const char* message = _database ? sqlite3_errmsg(_database.get()) : "out of memory";
     return PreferenceStoreException(fmt::format("{} '{}': {}", doing, _file.string(), message));
 }

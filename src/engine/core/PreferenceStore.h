@@ -37,8 +37,11 @@ public:
     static constexpr std::chrono::milliseconds DefaultBusyTimeout{1000};
 
     /// Opens `databaseFile`, creating its folders and the database as needed, and loads every
-    /// stored value. Raises `PreferenceStoreException` when the folder cannot be created or the
-    /// file cannot be opened as a database.
+    /// stored value. A damaged file (not a database, a malformed or truncated image) is moved
+    /// aside with its side files, to "<name>.damaged-<UTC time><extension>" in the same folder,
+    /// one error is logged and an empty store is opened in its place. Raises
+    /// `PreferenceStoreException` when the folder cannot be created, or the file cannot be opened
+    /// for another reason, or is damaged but cannot be moved (a read-only file or folder).
     explicit PreferenceStore(std::filesystem::path databaseFile);
 
     /// Saves unsaved changes; a failure goes to the console log instead of escaping.
@@ -128,13 +131,24 @@ private:
     static void CheckKey(std::string_view key);
     const Value* Find(std::string_view key) const;
     void Set(std::string_view key, Value value);
+    /// Opens the connection, prepares the statements and loads the values.
+    void Open();
+    /// Drops the statements, the connection and the loaded values.
+    void Close() noexcept;
+    /// Whether a SQLite result code says the file is damaged.
+    static bool IsDamage(int failure) noexcept;
+    /// Renames the closed, damaged file and its side files to a free time-stamped name beside it
+    /// and returns the new name of the file; raises an error that starts with `damage` when a
+    /// rename fails.
+    std::filesystem::path MoveAside(const PreferenceStoreException& damage) const;
     void Load();
     Statement Prepare(const char* sql);
     void Execute(const char* sql);
     void Step(sqlite3_stmt* statement, std::string_view doing);
     void WritePending();
-    /// An error for a failed SQLite call: `doing`, the file, and SQLite's message.
-    PreferenceStoreException Error(std::string_view doing) const;
+    /// An error for a failed SQLite call: `doing`, the file, and SQLite's message. Remembers
+    /// SQLite's result code in `_lastFailure`.
+    PreferenceStoreException Error(std::string_view doing);
 
     std::filesystem::path _file;
     std::unique_ptr<sqlite3, DatabaseCloser> _database;
@@ -150,6 +164,8 @@ private:
     std::map<std::string, bool, std::less<>> _pending;
     /// Whether the next save starts by removing every row.
     bool _clearAll = false;
+    /// The extended SQLite result code of the last failed call.
+    int _lastFailure = 0;
 };
 
 }  // namespace engine

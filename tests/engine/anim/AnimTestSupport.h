@@ -14,32 +14,19 @@
 #include "engine/core/Engine.h"
 #include "engine/core/PropertyTarget.h"
 #include "engine/core/EngineTestSupport.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine::anim::testing {
 
 /// Lines the console log receives while it lives.
-class LogCapture {
+class LogCapture : public testsupport::ConsoleCapture {
 public:
-    LogCapture() {
-        _id = ConsoleLog::MessageReceived().Subscribe([this](const std::string& message, const std::string&, LogType type) {
-            lines.push_back({message, type});
-        });
-    }
-    ~LogCapture() { ConsoleLog::MessageReceived().Unsubscribe(_id); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
     /// Warning lines that contain `text`.
     int Warnings(const std::string& text) const {
         int count = 0;
-        for (const auto& [message, type] : lines) count += type == LogType::Warning && message.find(text) != std::string::npos;
+        for (const auto& line : lines) count += line.type == LogType::Warning && line.message.find(text) != std::string::npos;
         return count;
     }
-
-    std::vector<std::pair<std::string, LogType>> lines;
-
-private:
-    ConsoleLog::MessageEvent::SubscriptionId _id{};
 };
 
 /// Counts the animation events it gets; handles only those named in `Handles`.

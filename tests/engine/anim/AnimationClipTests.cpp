@@ -183,8 +183,8 @@ TEST(AnimationClip, FilesThatAreNotJsonNameTheFile) {
     Animator& animator = scene.Create("Runner").AddComponent<Animator>("anim/Uses");
     EXPECT_FALSE(animator.HasController());
     ASSERT_FALSE(log.lines.empty());
-    EXPECT_NE(log.lines.front().first.find("animation file 'anim/Bad': not valid JSON"), std::string::npos)
-        << log.lines.front().first;
+    EXPECT_NE(log.lines.front().message.find("animation file 'anim/Bad': not valid JSON"), std::string::npos)
+        << log.lines.front().message;
 }
 
 }  // namespace

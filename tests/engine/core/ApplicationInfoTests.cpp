@@ -13,7 +13,9 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
+#include "support/ConsoleCapture.h"
 #include "support/EnvironmentGuard.h"
+#include "support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -49,24 +51,19 @@ bool IsLowercaseHex(const std::string& text, std::size_t length) {
 class ApplicationInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ovandrel-appinfo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = _folder.Path();
         data = root / "data";
         ApplicationInfo::SetDataFolder(data);
     }
 
-    void TearDown() override {
-        ApplicationInfo::SetDataFolder({});
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void TearDown() override { ApplicationInfo::SetDataFolder({}); }
 
     /// What a later run of the program sees: nothing cached, the same folder.
     void NextRun() { ApplicationInfo::SetDataFolder(data); }
 
     fs::path IdFile() const { return data / ApplicationInfo::DeviceIdFileName; }
 
+    testsupport::TempFolder _folder{"ovandrel-appinfo"};
     fs::path root;
     fs::path data;
 };
@@ -151,16 +148,10 @@ TEST_F(ApplicationInfoTest, AnIdThatCannotBeSavedServesThisRunWithAWarning) {
     WriteFile(root / "blocked", "");
     ApplicationInfo::SetDataFolder(root / "blocked");
 
-    ConsoleLog::SetEcho(false);
-    std::vector<std::string> warnings;
-    const auto subscription =
-        ConsoleLog::MessageReceived().Subscribe([&](const std::string& message, const std::string&, LogType type) {
-            if (type == LogType::Warning) warnings.push_back(message);
-        });
+    testsupport::ConsoleCapture log;
     const std::string id = ApplicationInfo::DeviceUniqueIdentifier();
     const std::string again = ApplicationInfo::DeviceUniqueIdentifier();
-    ConsoleLog::MessageReceived().Unsubscribe(subscription);
-    ConsoleLog::SetEcho(true);
+    const std::vector<std::string> warnings = log.Of(LogType::Warning);
 
     EXPECT_TRUE(IsLowercaseHex(id, 32)) << id;
     EXPECT_EQ(again, id);

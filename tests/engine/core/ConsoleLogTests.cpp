@@ -16,6 +16,7 @@
 
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/FrameDriver.h"
+#include "support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -41,12 +42,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 class ConsoleLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ovandrel-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
         std::fflush(stderr);
         _savedStderr = dup(STDERR_FILENO);
-        const int file = open((_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int file = open((_folder.Path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(file, 0);
         dup2(file, STDERR_FILENO);
         close(file);
@@ -62,13 +60,11 @@ protected:
         std::fflush(stderr);
         dup2(_savedStderr, STDERR_FILENO);
         close(_savedStderr);
-        std::error_code ignored;
-        fs::remove_all(_folder, ignored);
     }
 
     std::vector<std::string> Echoed() {
         std::fflush(stderr);
-        std::ifstream in(_folder / "stderr");
+        std::ifstream in(_folder.Path() / "stderr");
         return SplitLines(std::string(std::istreambuf_iterator<char>(in), {}));
     }
 
@@ -78,7 +74,7 @@ protected:
     std::vector<Line> lines;
 
 private:
-    fs::path _folder;
+    testsupport::TempFolder _folder{"ovandrel-log"};
     int _savedStderr = -1;
     util::Event<const std::string&, const std::string&, LogType>::SubscriptionId _subscription = 0;
 };

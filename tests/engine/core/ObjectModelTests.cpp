@@ -6,6 +6,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/World.h"
 #include "util/Errors.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine::testing {
 namespace {
@@ -144,18 +145,12 @@ TEST_F(ObjectModel, AFailingStepIsLoggedAndTheOthersGoOn) {
     struct Broken : Component {
         void Update() override { throw std::runtime_error("broken update"); }
     };
-    ConsoleLog::SetEcho(false);
-    std::vector<std::string> logged;
-    const auto id = ConsoleLog::MessageReceived().Subscribe(
-        [&](const std::string& message, const std::string&, LogType type) {
-            if (type == LogType::Exception) logged.push_back(message);
-        });
+    testsupport::ConsoleCapture log;
     GameObject& object = world.CreateObject("a");
     object.AddComponent<Broken>();
     object.AddComponent<Recorder>();
     world.RunUpdate();
-    ConsoleLog::MessageReceived().Unsubscribe(id);
-    ConsoleLog::SetEcho(true);
+    const std::vector<std::string> logged = log.Of(LogType::Exception);
     EXPECT_EQ(Recorder::Log().back(), "a.Update");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("Update of a component on 'a': broken update"), std::string::npos) << logged[0];

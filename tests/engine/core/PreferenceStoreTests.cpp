@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -5,18 +6,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <iostream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,6 +36,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/PreferenceStore.h"
 #include "util/Errors.h"
+#include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 #include "support/EnvironmentGuard.h"
 
@@ -38,6 +48,9 @@ using testsupport::EnvironmentGuard;
 using TemporaryFolder = testsupport::TempFolder;
 
 namespace fs = std::filesystem;
+
+/// The user and group id of nobody, whom file permissions apply to.
+constexpr uid_t Nobody = 65534;
 
 /// A plain SQLite connection of the test's own, beside the store's.
 class Connection {
@@ -77,29 +90,6 @@ public:
 
 private:
     sqlite3* _database = nullptr;
-};
-
-/// Collects the console's error lines while alive, without echoing them.
-class ErrorLines {
-public:
-    ErrorLines() {
-        ConsoleLog::SetEcho(false);
-        _id = ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, LogType type) {
-                if (type == LogType::Error) Lines.push_back(message);
-            });
-    }
-    ~ErrorLines() {
-        ConsoleLog::MessageReceived().Unsubscribe(_id);
-        ConsoleLog::SetEcho(true);
-    }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
-
-    std::vector<std::string> Lines;
-
-private:
-    ConsoleLog::MessageEvent::SubscriptionId _id = 0;
 };
 
 class PreferenceStoreTest : public ::testing::Test {
@@ -377,7 +367,7 @@ TEST_F(PreferenceStoreTest, TheDestructorSavesAndReportsAFailureInsteadOfThrowin
         EXPECT_EQ(reopened.GetInt("lastBuildVersionKey"), 12);
     }
 
-    ErrorLines errors;
+    testsupport::ConsoleCapture log;
     Connection other(File());
     {
         PreferenceStore store(File());
@@ -386,9 +376,10 @@ TEST_F(PreferenceStoreTest, TheDestructorSavesAndReportsAFailureInsteadOfThrowin
         other.Execute("BEGIN EXCLUSIVE");
     }
     other.Execute("ROLLBACK");
-    ASSERT_EQ(errors.Lines.size(), 1u);
-    EXPECT_NE(errors.Lines[0].find(File().string()), std::string::npos) << errors.Lines[0];
-    EXPECT_NE(errors.Lines[0].find("database is locked"), std::string::npos) << errors.Lines[0];
+    const std::vector<std::string> errors = log.Of(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("database is locked"), std::string::npos) << errors[0];
     EXPECT_EQ(PreferenceStore(File()).GetInt("lastBuildVersionKey"), 12);
 }
 
@@ -404,8 +395,7 @@ TEST_F(PreferenceStoreTest, OpeningWhatCannotBeADatabaseRaisesAnErrorNamingThePa
         std::string mentions;
     };
     for (const Case& c :
-         {Case{"not a database", notADatabase, notADatabase.string()},
-          Case{"under a regular file", notADatabase / "data" / "preferences.db", (notADatabase / "data").string()},
+         {Case{"under a regular file", notADatabase / "data" / "preferences.db", (notADatabase / "data").string()},
           Case{"a folder", aFolder, aFolder.string()}}) {
         SCOPED_TRACE(c.name);
         try {
@@ -416,6 +406,286 @@ TEST_F(PreferenceStoreTest, OpeningWhatCannotBeADatabaseRaisesAnErrorNamingThePa
         }
     }
     EXPECT_THROW(PreferenceStore(fs::path()), util::ArgumentException);
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("could not write " + file.string());
+}
+
+fs::path WithSuffix(const fs::path& file, const std::string& suffix) { return fs::path(file.string() + suffix); }
+
+/// The names of the entries of `folder`.
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+/// The second in the name of a moved-aside store, "preferences.damaged-<yyyymmdd>T<hhmmss>Z.db"
+/// with "-<n>" before ".db" when that name was taken; none for another name.
+std::optional<std::chrono::system_clock::time_point> MovedAsideAt(const std::string& name) {
+    const std::string prefix = "preferences.damaged-";
+    const std::string extension = ".db";
+    constexpr std::size_t StampSize = 16;
+    if (name.rfind(prefix, 0) != 0 || !name.ends_with(extension)) return std::nullopt;
+    if (name.size() < prefix.size() + StampSize + extension.size()) return std::nullopt;
+    const std::string taken =
+        name.substr(prefix.size() + StampSize, name.size() - prefix.size() - StampSize - extension.size());
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!taken.empty() && (taken[0] != '-' || !digits(taken.substr(1)))) return std::nullopt;
+    std::tm utc{};
+    std::istringstream stamp(name.substr(prefix.size(), StampSize));
+    stamp >> std::get_time(&utc, "%Y%m%dT%H%M%SZ");
+    if (stamp.fail()) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(timegm(&utc));
+}
+
+/// What a run killed after a save leaves behind: the database file as it is on disk, and the
+/// write-ahead log and its index, which hold the last save that has not reached the file yet.
+struct LeftBehind {
+    std::string database;
+    std::string wal;
+    std::string shm;
+};
+
+/// Leaves a store at `file` with a value long enough to span several pages, and returns the files
+/// as a kill right after the next save would leave them.
+LeftBehind KilledAfterASave(const fs::path& file) {
+    {
+        PreferenceStore seed(file);
+        seed.SetString("savedconfigs", std::string(40'000, 'c'));
+        seed.SetInt("CoinsModel", 1);
+        seed.Save();
+    }
+    PreferenceStore store(file);
+    store.SetInt("CoinsModel", 2);
+    store.Save();
+    return {ReadBytes(file), ReadBytes(WithSuffix(file, "-wal")), ReadBytes(WithSuffix(file, "-shm"))};
+}
+
+TEST_F(PreferenceStoreTest, ADamagedFileIsMovedAsideWithItsSideFilesAndAnEmptyStoreTakesItsPlace) {
+    const fs::path file = File();
+    const LeftBehind left = KilledAfterASave(file);
+    ASSERT_FALSE(left.wal.empty());
+    ASSERT_FALSE(left.shm.empty());
+    const std::size_t pageSize =
+        std::size_t{static_cast<unsigned char>(left.database[16])} << 8 | static_cast<unsigned char>(left.database[17]);
+    ASSERT_GT(left.database.size(), 4 * pageSize);
+
+    std::string notes;
+    while (notes.size() < pageSize) notes += "These are notes, not a database. ";
+    std::string malformed = left.database;
+    std::fill(malformed.begin() + static_cast<std::ptrdiff_t>(2 * pageSize), malformed.end(), '\xff');
+    const std::string truncated = left.database.substr(0, left.database.size() / 2);
+    struct Case {
+        std::string name;
+        std::string database;
+        std::string sqliteMessage;
+    };
+    const std::vector<Case> cases = {
+        {"not a database", notes, "file is not a database"},
+        {"malformed image", malformed, "database disk image is malformed"},
+        {"truncated", truncated, "database disk image is malformed"},
+    };
+
+    // Every case leaves its damaged files in the same folder, so the later ones find the
+    // time-stamped names taken.
+    std::map<std::string, std::string> movedBytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, c.database);
+        WriteBytes(WithSuffix(file, "-wal"), left.wal);
+        WriteBytes(WithSuffix(file, "-shm"), left.shm);
+        const std::set<std::string> before = Names(_folder.Path());
+        const auto notBefore = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+
+        testsupport::ConsoleCapture log;
+        {
+            PreferenceStore store(file);
+            EXPECT_FALSE(store.HasKey("CoinsModel"));
+            EXPECT_FALSE(store.HasKey("savedconfigs"));
+            store.SetInt("CoinsModel", 5);
+            store.Save();
+        }
+        EXPECT_EQ(PreferenceStore(file).GetInt("CoinsModel"), 5) << "the empty store keeps what is saved in it";
+        const auto notAfter = std::chrono::system_clock::now();
+
+        std::set<std::string> added;
+        for (const std::string& name : Names(_folder.Path())) {
+            if (before.count(name) == 0) added.insert(name);
+        }
+        std::string moved;
+        for (const std::string& name : added) {
+            const auto stamp = MovedAsideAt(name);
+            if (!stamp) continue;
+            EXPECT_TRUE(moved.empty()) << "moved twice: " << moved << " and " << name;
+            moved = name;
+            EXPECT_GE(*stamp, notBefore) << name;
+            EXPECT_LE(*stamp, notAfter) << name;
+        }
+        ASSERT_FALSE(moved.empty()) << "nothing moved aside";
+        EXPECT_EQ(added, (std::set<std::string>{moved, moved + "-wal", moved + "-shm"}))
+            << "the side files go with the file, and none of them stays beside the new store";
+        const fs::path movedFile = _folder.Path() / moved;
+        EXPECT_TRUE(ReadBytes(movedFile) == c.database) << "the damaged file is moved as it was found";
+        EXPECT_TRUE(ReadBytes(WithSuffix(movedFile, "-wal")) == left.wal) << "its log goes with it";
+        movedBytes[moved] = c.database;
+        for (const auto& [name, bytes] : movedBytes) {
+            EXPECT_TRUE(ReadBytes(_folder.Path() / name) == bytes) << name << " is kept as it was";
+        }
+
+        const std::vector<std::string> errors = log.Of(LogType::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        for (const std::string& part : {file.string(), movedFile.string(), c.sqliteMessage}) {
+            EXPECT_NE(errors[0].find(part), std::string::npos) << errors[0];
+        }
+        EXPECT_TRUE(log.Of(LogType::Warning).empty());
+    }
+}
+
+/// Runs `body` in a child process to which file permissions apply (as the user nobody when the
+/// tests run as root) and returns the text it produced.
+std::string InUnprivilegedProcess(const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        close(ends[0]);
+        std::string result;
+        try {
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+                result = "could not leave root";
+            } else {
+                result = body();
+            }
+        } catch (const std::exception& error) {
+            result = std::string("escaped: ") + error.what();
+        }
+        const ssize_t written = write(ends[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;) result.append(buffer, count);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result += " (the child failed, status " + std::to_string(status) + ")";
+    return result;
+}
+
+TEST_F(PreferenceStoreTest, AReadOnlyFolderOrFileIsRefusedAndNothingIsMoved) {
+    const bool root = geteuid() == 0;
+    if (root) fs::permissions(_folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    const std::string notes = "These are notes, not a database. They are long enough to fill a header page.\n";
+    const auto healthy = [](const fs::path& file) {
+        PreferenceStore store(file);
+        store.SetInt("CoinsModel", 7);
+    };
+    const auto damaged = [&](const fs::path& file) { WriteBytes(file, notes); };
+    const auto readOnlyFile = [](const std::function<void(const fs::path&)>& make) {
+        return [make](const fs::path& file) {
+            make(file);
+            fs::permissions(file, fs::perms::owner_read);
+        };
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& file)> prepare;
+        fs::perms folderMode;
+        std::vector<std::string> outcome;  // what the outcome says, in order
+    };
+    const std::vector<Case> cases = {
+        {"damaged, in a read-only folder",
+         damaged,
+         readOnly,
+         {"refused: Cannot open the preference store '<file>': file is not a database; it cannot be moved aside",
+          "Permission denied"}},
+        {"damaged and read-only",
+         readOnlyFile(damaged),
+         fs::perms::owner_all,
+         {"refused: Cannot open the preference store '<file>': file is not a database"}},
+        {"missing, in a read-only folder",
+         [](const fs::path&) {},
+         readOnly,
+         {"refused: Cannot open the preference store '<file>': unable to open database file"}},
+        {"healthy, in a read-only folder",
+         healthy,
+         readOnly,
+         {"refused: Cannot open the preference store '<file>': attempt to write a readonly database"}},
+        {"healthy and read-only",
+         readOnlyFile(healthy),
+         fs::perms::owner_all,
+         {"opened: 7; save refused: Cannot save the preference store '<file>': attempt to write a readonly database"}},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.name);
+        const fs::path folder = _folder.Path() / std::to_string(index);
+        const fs::path file = folder / "preferences.db";
+        fs::create_directory(folder);
+        c.prepare(file);
+        const std::set<std::string> names = Names(folder);
+        const std::string bytes = ReadBytes(file);
+        if (root) {
+            for (const fs::path& path : {folder, file}) {
+                if (fs::exists(path)) {
+                    ASSERT_EQ(chown(path.c_str(), Nobody, Nobody), 0) << path;
+                }
+            }
+        }
+        fs::permissions(folder, c.folderMode);
+
+        std::string outcome = InUnprivilegedProcess([&]() -> std::string {
+            testsupport::ConsoleCapture quiet;
+            std::unique_ptr<PreferenceStore> store;
+            try {
+                store = std::make_unique<PreferenceStore>(file);
+            } catch (const PreferenceStoreException& error) {
+                return std::string("refused: ") + error.what();
+            }
+            std::string result = "opened: " + std::to_string(store->GetInt("CoinsModel"));
+            store->SetInt("CoinsModel", 8);
+            try {
+                store->Save();
+                result += "; saved";
+            } catch (const PreferenceStoreException& error) {
+                result += std::string("; save refused: ") + error.what();
+            }
+            return result;
+        });
+        fs::permissions(folder, fs::perms::owner_all);
+
+        for (std::size_t at; (at = outcome.find(file.string())) != std::string::npos;) {
+            outcome.replace(at, file.string().size(), "<file>");
+        }
+        std::size_t from = 0;
+        for (const std::string& part : c.outcome) {
+            from = outcome.find(part, from);
+            if (from == std::string::npos) {
+                ADD_FAILURE() << "no '" << part << "' in: " << outcome;
+                break;
+            }
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+        // SQLite may add its side files beside a read-only file; nothing else appears.
+        for (const std::string& name : Names(folder)) {
+            EXPECT_TRUE(names.count(name) == 1 || name == "preferences.db-wal" || name == "preferences.db-shm") << name;
+        }
+    }
 }
 
 TEST_F(PreferenceStoreTest, AnEmptyKeyIsAnArgumentError) {
@@ -484,8 +754,24 @@ std::string Payload(std::int32_t counter) {
 
 class PreferenceStoreKillTest : public PreferenceStoreTest {};
 
+/// The environment variable that replays the kill test's random choices with a seed it printed.
+constexpr const char* KillTestSeedVariable = "OVANDREL_KILL_TEST_SEED";
+
 TEST_F(PreferenceStoreKillTest, AKillDuringASaveLeavesTheLastCompletedSaveOrTheNext) {
-    std::mt19937 random(std::random_device{}());
+    std::uint32_t seed = std::random_device{}();
+    if (const char* given = std::getenv(KillTestSeedVariable)) {
+        const std::string text = given;
+        const bool digits = !text.empty() && text.size() <= 10 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        ASSERT_TRUE(digits && std::stoull(text) <= std::numeric_limits<std::uint32_t>::max())
+            << KillTestSeedVariable << " is not a seed: '" << text << "'";
+        seed = static_cast<std::uint32_t>(std::stoull(text));
+    }
+    const std::string replay = std::string(KillTestSeedVariable) + "=" + std::to_string(seed);
+    std::cout << "[   SEED   ] " << seed << " (replay with " << replay << ")" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", replay with " + replay);
+    std::mt19937 random(seed);
     std::int32_t stored = 0;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

@@ -15,6 +15,7 @@
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
 #include "util/Errors.h"
+#include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
 namespace engine {
@@ -323,14 +324,12 @@ TEST(ResourcesAsync, AFailedLoadIsDoneWithItsErrorAndNothingEscapesTheFrame) {
     assets.Write("templates/Broken.json", "{\"speed\": ");
     Resources resources(assets.Path());
     FrameDriver frames;
-    std::vector<std::string> logged;
-    const auto subscription = ConsoleLog::MessageReceived().Subscribe(
-        [&](const std::string& message, const std::string&, LogType) { logged.push_back(message); });
+    testsupport::ConsoleCapture log;
 
     const std::shared_ptr<TextLoad> missing = resources.LoadTextAsync("config");
     const std::shared_ptr<JsonLoad> broken = resources.LoadTemplateAsync("Broken");
     EXPECT_NO_THROW(frames.RunFrame());
-    ConsoleLog::MessageReceived().Unsubscribe(subscription);
+    const std::vector<std::string> logged = log.Messages();
     EXPECT_TRUE(logged.empty()) << "the queue caught an error: " << (logged.empty() ? "" : logged.front());
 
     const std::vector<std::pair<const ResourceLoad*, std::string>> cases{

@@ -11,6 +11,8 @@
 
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/WebPageOpener.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -52,9 +54,7 @@ protected:
     static constexpr const char* ScriptName = "record-opener";
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ovandrel-opener-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = _folder.Path();
         fs::create_directory(folder / "runs");
         script = folder / ScriptName;
         std::ofstream(script) << "#!/bin/sh\n"
@@ -65,22 +65,12 @@ protected:
                                  "mv \"$run.part\" \"$run\"\n";
         fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
         WebPageOpener::SetOpenerProgram(script.string());
-
-        ConsoleLog::SetEcho(false);
-        _subscription = ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, LogType type) {
-                (type == LogType::Warning ? warnings : errors).push_back(message);
-            });
     }
 
     void TearDown() override {
-        ConsoleLog::MessageReceived().Unsubscribe(_subscription);
-        ConsoleLog::SetEcho(true);
         WebPageOpener::SetOpenerProgram({});
         // Let every opener end before its folder goes away.
         WaitForChildrenToBeCollected();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
     /// Waits until `count` runs are saved and returns the arguments of each (without the count).
@@ -123,13 +113,31 @@ protected:
         return true;
     }
 
+    /// The warning lines logged since set-up or the last `ClearWarnings`.
+    std::vector<std::string> Warnings() const { return _log.Of(LogType::Warning); }
+
+    /// The other lines logged since set-up or the last `ClearErrors`.
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> found;
+        for (const auto& line : _log.lines) {
+            if (line.type != LogType::Warning) found.push_back(line.message);
+        }
+        return found;
+    }
+
+    void ClearWarnings() {
+        std::erase_if(_log.lines, [](const auto& line) { return line.type == LogType::Warning; });
+    }
+    void ClearErrors() {
+        std::erase_if(_log.lines, [](const auto& line) { return line.type != LogType::Warning; });
+    }
+
     fs::path folder;
     fs::path script;
-    std::vector<std::string> warnings;
-    std::vector<std::string> errors;
 
 private:
-    util::Event<const std::string&, const std::string&, LogType>::SubscriptionId _subscription = 0;
+    testsupport::TempFolder _folder{"ovandrel-opener"};
+    testsupport::ConsoleCapture _log;
 };
 
 TEST_F(WebPageOpenerTest, PassesTheAddressAsOneArgumentThatNoShellInterprets) {
@@ -151,8 +159,8 @@ TEST_F(WebPageOpenerTest, PassesTheAddressAsOneArgumentThatNoShellInterprets) {
         EXPECT_EQ(WaitForRuns(1), std::vector<std::vector<std::string>>{{url}});
     }
     EXPECT_FALSE(fs::exists(trap)) << "something ran a command hidden in an address";
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(WebPageOpenerTest, RefusesEverythingButWebAddressesAndStartsNothing) {
@@ -184,14 +192,15 @@ TEST_F(WebPageOpenerTest, RefusesEverythingButWebAddressesAndStartsNothing) {
         "-http://example.com/",
     };
     for (const std::string& url : refused) {
-        warnings.clear();
+        ClearWarnings();
         EXPECT_FALSE(WebPageOpener::IsAllowed(url)) << url;
         EXPECT_FALSE(WebPageOpener::Open(url)) << url;
+        const std::vector<std::string> warnings = Warnings();
         ASSERT_EQ(warnings.size(), 1u) << url;
         EXPECT_NE(warnings[0].find("Refused to open the web page"), std::string::npos);
         EXPECT_EQ(warnings[0].find('\n'), std::string::npos) << "control characters are escaped in the log";
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(Errors().empty());
 
     // Whatever was started has ended once no child is left; only the accepted address ran.
     ASSERT_TRUE(WebPageOpener::Open("https://example.com/after"));
@@ -209,14 +218,15 @@ TEST_F(WebPageOpenerTest, AnOpenerThatCannotStartIsLoggedAsAnError) {
         folder.string(),
     };
     for (const std::string& program : programs) {
-        errors.clear();
+        ClearErrors();
         WebPageOpener::SetOpenerProgram(program);
         EXPECT_FALSE(WebPageOpener::Open("https://example.com/")) << program;
+        const std::vector<std::string> errors = Errors();
         ASSERT_EQ(errors.size(), 1u) << program;
         EXPECT_NE(errors[0].find("Could not start the web page opener '" + program + "'"), std::string::npos)
             << errors[0];
     }
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(WebPageOpenerTest, OpenersThatEndAreCollectedWithoutWaitingForThem) {

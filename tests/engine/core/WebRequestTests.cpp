@@ -22,6 +22,7 @@
 #include "engine/core/WebRequest.h"
 #include "engine/core/WebRequestSystem.h"
 #include "util/Errors.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine {
 namespace {
@@ -41,27 +42,6 @@ bool PollUntil(WebRequestSystem& system, const std::function<bool()>& condition,
     }
     return true;
 }
-
-/// Collects the exception lines of the console log while alive, without echoing them.
-class LoggedExceptions {
-public:
-    LoggedExceptions() {
-        ConsoleLog::SetEcho(false);
-        _id = ConsoleLog::MessageReceived().Subscribe(
-            [this](const std::string& message, const std::string&, LogType type) {
-                if (type == LogType::Exception) Lines.push_back(message);
-            });
-    }
-    ~LoggedExceptions() {
-        ConsoleLog::MessageReceived().Unsubscribe(_id);
-        ConsoleLog::SetEcho(true);
-    }
-
-    std::vector<std::string> Lines;
-
-private:
-    ConsoleLog::MessageEvent::SubscriptionId _id = 0;
-};
 
 /// A port on loopback that nothing listens on: bound, then closed again.
 int ClosedPort() {
@@ -460,7 +440,7 @@ TEST_F(WebRequestTest, ARequestNobodyKeepsStillCompletes) {
 }
 
 TEST_F(WebRequestTest, AFailingHandlerIsLoggedAndEverythingElseGoesOn) {
-    LoggedExceptions log;
+    testsupport::ConsoleCapture log;
     const auto first = WebRequest::Create(Url("/hello"), "GET");
     const auto second = WebRequest::Create(Url("/missing"), "GET");
     std::vector<std::string> ran;
@@ -473,9 +453,10 @@ TEST_F(WebRequestTest, AFailingHandlerIsLoggedAndEverythingElseGoesOn) {
     second->Send();
     ASSERT_TRUE(PollUntil(*_system, [&] { return _system->ActiveCount() == 0; }));
     EXPECT_THAT(ran, ::testing::UnorderedElementsAre("first", "second"));
-    ASSERT_EQ(log.Lines.size(), 2u);
-    EXPECT_THAT(log.Lines, ::testing::Contains(HasSubstr("handler failed")));
-    EXPECT_THAT(log.Lines, ::testing::Contains(HasSubstr("already polling")));
+    const std::vector<std::string> exceptions = log.Of(LogType::Exception);
+    ASSERT_EQ(exceptions.size(), 2u);
+    EXPECT_THAT(exceptions, ::testing::Contains(HasSubstr("handler failed")));
+    EXPECT_THAT(exceptions, ::testing::Contains(HasSubstr("already polling")));
 
     const auto after = WebRequest::Create(Url("/hello"), "GET");
     Run(after);

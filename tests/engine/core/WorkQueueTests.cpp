@@ -6,6 +6,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/WorkQueue.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine {
 namespace {
@@ -26,19 +27,13 @@ TEST(WorkQueue, RunsWorkInOrderAndWorkPostedMeanwhileOnTheNextDrain) {
 }
 
 TEST(WorkQueue, AFailingPieceIsLoggedAndTheRestRuns) {
-    ConsoleLog::SetEcho(false);
-    std::vector<std::string> logged;
-    const auto id = ConsoleLog::MessageReceived().Subscribe(
-        [&](const std::string& message, const std::string&, LogType type) {
-            if (type == LogType::Exception) logged.push_back(message);
-        });
+    testsupport::ConsoleCapture log;
     WorkQueue queue;
     bool after = false;
     queue.Post([] { throw std::runtime_error("work failed"); });
     queue.Post([&] { after = true; });
     queue.Drain();
-    ConsoleLog::MessageReceived().Unsubscribe(id);
-    ConsoleLog::SetEcho(true);
+    const std::vector<std::string> logged = log.Of(LogType::Exception);
     EXPECT_TRUE(after);
     EXPECT_EQ(logged, std::vector<std::string>{"work failed"});
 }

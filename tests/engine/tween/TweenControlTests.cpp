@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TweenTestSupport.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine::tween::testing {
 namespace {
@@ -222,11 +223,7 @@ TEST(TweenTargets, ATweenOfAnObjectDestroyedLateInTheFrameNeverTouchesItAgain) {
 
 TEST(TweenKill, AThrowingCallbackIsLoggedAndTheOtherTweensPlayOn) {
     TweenFixture fixture;
-    ConsoleLog::SetEcho(false);
-    std::vector<std::string> logged;
-    const auto id = ConsoleLog::MessageReceived().Subscribe([&](const std::string& message, const std::string&, LogType type) {
-        if (type == LogType::Exception) logged.push_back(message);
-    });
+    testsupport::ConsoleCapture log;
     float value = 0.0f;
     int frames = 0;
     Tween broken = fixture.tweens.Value([] { return 0.0f; }, [](float) {}, 1.0f, 0.5f).OnUpdate([] {
@@ -236,8 +233,7 @@ TEST(TweenKill, AThrowingCallbackIsLoggedAndTheOtherTweensPlayOn) {
         ++frames;
     });
     EXPECT_NO_THROW(fixture.engine.RunFrame());
-    ConsoleLog::MessageReceived().Unsubscribe(id);
-    ConsoleLog::SetEcho(true);
+    const std::vector<std::string> logged = log.Of(LogType::Exception);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("broken popup"), std::string::npos);
     EXPECT_FALSE(broken.IsActive()) << "the tween that threw stops";

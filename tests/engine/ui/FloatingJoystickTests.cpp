@@ -4,6 +4,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/ui/FloatingJoystick.h"
 #include "util/Errors.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine::ui::testing {
 namespace {
@@ -207,13 +208,9 @@ TEST(FloatingJoystick, NeedsItsPartsAndWorksOnceItHasThem) {
     stick.Background = nullptr;
     EXPECT_THROW(stick.Show(), util::InvalidOperationException);
 
-    std::vector<std::string> errors;
-    ConsoleLog::SetEcho(false);
-    const auto subscription = ConsoleLog::MessageReceived().Subscribe(
-        [&](const std::string& message, const std::string&, LogType) { errors.push_back(message); });
+    testsupport::ConsoleCapture log;
     scene.ui.engine.RunFrame();  // the start step fails and the engine logs it
-    ConsoleLog::MessageReceived().Unsubscribe(subscription);
-    ConsoleLog::SetEcho(true);
+    const std::vector<std::string> errors = log.Messages();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("the joystick on 'Canvas/Zone' has no background"), std::string::npos) << errors[0];
 
