@@ -24,6 +24,18 @@ void ThrowUnexpectedStatus(KiwoTaskStatus expected, KiwoTaskStatus actual) {
         fmt::format("Expect Task state: {0} but was: {1}", ToString(expected), ToString(actual)));
 }
 
+namespace {
+thread_local bool t_handlersAbandoned = true;
+}  // namespace
+
+bool HandlersAbandoned() noexcept { return t_handlersAbandoned; }
+
+HandlerRelease::HandlerRelease(bool abandoned) noexcept : _previous(t_handlersAbandoned) {
+    t_handlersAbandoned = abandoned;
+}
+
+HandlerRelease::~HandlerRelease() { t_handlersAbandoned = _previous; }
+
 }  // namespace detail
 
 void KiwoTask<void>::TryCancel() {
@@ -48,6 +60,7 @@ public:
     explicit CompletionScope(KiwoTask& task) noexcept
         : _task(task), _keepAlive(task.RefCount() > 0 ? &task : nullptr) {}
     ~CompletionScope() {
+        const detail::HandlerRelease completed(false);
         _task._doneAction.Clear();
         _task._failAction.Clear();
     }
@@ -58,6 +71,23 @@ private:
     KiwoTask& _task;
     util::Ref<KiwoTask> _keepAlive;  // released after the lists are cleared
 };
+
+KiwoTask<void>::~KiwoTask() {
+    if (_status == KiwoTaskStatus::Pending) ReleaseWaiters();
+}
+
+void KiwoTask<void>::ReleaseWaiters() noexcept {
+    if (_status != KiwoTaskStatus::Pending) return;
+    _abandoned = true;
+    // Moved out first: the handlers' captures may add handlers to this task while they go.
+    auto done = std::move(_doneAction);
+    auto fail = std::move(_failAction);
+    _doneAction.Clear();
+    _failAction.Clear();
+    const detail::HandlerRelease abandoned(true);
+    done.Clear();
+    fail.Clear();
+}
 
 void KiwoTask<void>::Resolve() {
     ValidateStatus(KiwoTaskStatus::Pending);

@@ -9,8 +9,9 @@ IKiwoTask<IKiwoTask<>> WhenAnyKiwoTask::Create(std::span<const IKiwoTask<>> task
         switch (task.Status()) {
             case KiwoTaskStatus::Pending: {
                 KiwoTask<>* element = task.Get();
+                ++whenAny->_pendingCount;
                 task.Done([whenAny, element] { whenAny->HandleInnerTaskDone(IKiwoTask<>(element)); })
-                    .Fail([whenAny](const std::exception_ptr& error) { whenAny->HandleInnerTaskFailed(error); });
+                    .Fail(detail::WaiterFailHandler<WhenAnyKiwoTask>(whenAny));
                 break;
             }
             case KiwoTaskStatus::Rejected: whenAny->HandleInnerTaskFailed(task.Error()); break;
