@@ -51,6 +51,17 @@ void KiwoTask<void>::Dispose() {
     }
 }
 
+namespace {
+// Out of line: completions nest as deep as chains of continuations go, so what only their last
+// step needs stays out of their frames.
+[[gnu::noinline]] void ClearCompleted(detail::HandlerList<KiwoTask<>::DoneHandler>& done,
+                                      detail::HandlerList<KiwoTask<>::FailHandler>& fail) noexcept {
+    const detail::HandlerRelease completed(false);
+    done.Clear();
+    fail.Clear();
+}
+}  // namespace
+
 // Completion sets the status first, so handlers that register on this task meanwhile see the
 // final status (and run at once or are dropped) instead of joining the lists being run. A shared
 // task keeps itself alive while its handlers run, since one of them may drop the last other
@@ -59,11 +70,7 @@ class KiwoTask<void>::CompletionScope {
 public:
     explicit CompletionScope(KiwoTask& task) noexcept
         : _task(task), _keepAlive(task.RefCount() > 0 ? &task : nullptr) {}
-    ~CompletionScope() {
-        const detail::HandlerRelease completed(false);
-        _task._doneAction.Clear();
-        _task._failAction.Clear();
-    }
+    ~CompletionScope() { ClearCompleted(_task._doneAction, _task._failAction); }
     CompletionScope(const CompletionScope&) = delete;
     CompletionScope& operator=(const CompletionScope&) = delete;
 
