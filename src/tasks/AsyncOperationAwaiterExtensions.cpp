@@ -18,9 +18,11 @@ IKiwoTask<> AsyncOperationAwaiterExtensions::WithProgressTracker(
     const auto tracker = std::move(progressTracker);
     if (!operation) throw util::ArgumentNullException("asyncOperation");
     if (!tracker) throw util::ArgumentNullException("progressTracker");
+    const KiwoTask<>* self = co_await detail::OwnTask{};
     while (!operation->IsDone()) {
         tracker->ReportProgress(operation->Progress());
         co_await engine::NextFrame{};
+        if (self->Status() != KiwoTaskStatus::Pending) co_return;  // disposed meanwhile
     }
     tracker->ReportProgress(1.0f);
 }

@@ -42,6 +42,20 @@ private:
     std::shared_ptr<engine::AsyncOperation> _operation;
     util::Ref<Promise> _flow;
 };
+
+/// `co_await OwnTask{}` gives a flow its own task without suspending, so that a flow can tell
+/// when its task was ended from outside (disposed) and stop.
+struct OwnTask {
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    bool await_suspend(std::coroutine_handle<Promise> flow) noexcept {
+        task = &flow.promise();
+        return false;
+    }
+    const KiwoTask<>* await_resume() const noexcept { return task; }
+
+    const KiwoTask<>* task = nullptr;
+};
 }  // namespace detail
 
 /// Awaits an engine asynchronous operation: done at once if the operation is; otherwise the flow
@@ -73,8 +87,8 @@ struct AsyncOperationAwaiterExtensions {
 
     /// A task that resolves when the operation is done, reporting its progress to the tracker once
     /// per frame meanwhile and exactly 1 at the end. An absent operation or tracker rejects it.
-    /// The flow lets go of the operation and the tracker when it ends, even while its task is
-    /// still held.
+    /// Disposing the task stops the reports on the next frame. The flow lets go of the operation
+    /// and the tracker when it ends, even while its task is still held.
     static IKiwoTask<> WithProgressTracker(std::shared_ptr<engine::AsyncOperation> asyncOperation,
                                            std::shared_ptr<IProgressTracker<float>> progressTracker);
 };

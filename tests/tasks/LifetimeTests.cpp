@@ -57,7 +57,10 @@ TEST_F(Lifetime, AFlowHoldingWhatItAwaitsIsFreedWhenTheQueueGoesAwayFirst) {
         {"condition wait", [] { return KiwoTasksUtilities::WaitWhile([] { return true; }); }},
         {"flow at the next frame", [] { return WaitEveryFrame(); }},
         {"flow on an operation", [] { return WaitFor(std::make_shared<NeverDone>()); }},
-        {"join", [] { return KiwoTasksUtilities::WaitAll(KiwoTasksUtilities::Delay(1000), KiwoTasksUtilities::CompletedTask()); }},
+        {"join",
+         [] {
+             return KiwoTasksUtilities::WaitAll(KiwoTasksUtilities::Delay(1000), KiwoTasksUtilities::CompletedTask());
+         }},
         {"first of two delays",
          [] { return KiwoTasksUtilities::WaitAny(KiwoTasksUtilities::Delay(1000), KiwoTasksUtilities::Delay(2000)); }},
         {"continuation", [] { return KiwoTasksUtilities::Delay(1000).Then([] {}); }},
