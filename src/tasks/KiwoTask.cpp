@@ -24,11 +24,7 @@ void ThrowUnexpectedStatus(KiwoTaskStatus expected, KiwoTaskStatus actual) {
         fmt::format("Expect Task state: {0} but was: {1}", ToString(expected), ToString(actual)));
 }
 
-namespace {
-thread_local bool t_handlersAbandoned = true;
-}  // namespace
-
-bool HandlersAbandoned() noexcept { return t_handlersAbandoned; }
+thread_local constinit bool t_handlersAbandoned = true;
 
 HandlerRelease::HandlerRelease(bool abandoned) noexcept : _previous(t_handlersAbandoned) {
     t_handlersAbandoned = abandoned;

@@ -53,9 +53,12 @@ private:
 
 [[noreturn]] void ThrowUnexpectedStatus(KiwoTaskStatus expected, KiwoTaskStatus actual);
 
+/// Set while a task releases its handlers (see `HandlersAbandoned`).
+extern thread_local constinit bool t_handlersAbandoned;
+
 /// Whether the task whose handlers are being destroyed right now has completed (they ran, or
 /// were not for its outcome) or let them go because it can never complete.
-bool HandlersAbandoned() noexcept;
+inline bool HandlersAbandoned() noexcept { return t_handlersAbandoned; }
 
 /// Sets what `HandlersAbandoned` says while the handlers of one task are destroyed.
 class HandlerRelease {

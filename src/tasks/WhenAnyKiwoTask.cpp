@@ -18,6 +18,7 @@ IKiwoTask<IKiwoTask<>> WhenAnyKiwoTask::Create(std::span<const IKiwoTask<>> task
             case KiwoTaskStatus::Resolved: whenAny->HandleInnerTaskDone(task); break;
         }
     }
+    whenAny->OnAbandoned();  // the enumeration's own count: none of the tasks is given up before this
     return IKiwoTask<IKiwoTask<>>(std::move(whenAny));
 }
 

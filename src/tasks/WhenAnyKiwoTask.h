@@ -32,7 +32,7 @@ private:
         if (--_pendingCount == 0) ReleaseWaiters();
     }
 
-    std::int32_t _pendingCount = 0;  ///< tasks subscribed to that can still complete
+    std::int32_t _pendingCount = 1;  ///< tasks subscribed to that can still complete, and the enumeration
 };
 
 }  // namespace tasks

@@ -118,6 +118,16 @@ TEST_F(Lifetime, ATimedOutTaskCanStillWinOnceItsDelaysQueueIsGone) {
     EXPECT_EQ(timed.Result(), 4);
 }
 
+TEST_F(Lifetime, TheFirstOfTasksKeepsItsWaitersWhileOneOfThemCanStillComplete) {
+    std::optional<engine::FrameDriver> inner(std::in_place, 10ms);
+    const IKiwoTask<> stuck = KiwoTasksUtilities::Delay(1000);
+    inner.reset();
+    KiwoTaskCompletionSource<> live;
+    const IKiwoTask<> after = KiwoTasksUtilities::WaitAny(stuck, live.Task()).Then([] {});
+    live.Resolve();
+    EXPECT_EQ(after.Status(), KiwoTaskStatus::Resolved);
+}
+
 TEST_F(Lifetime, AProgressFlowLetsGoOfItsOperationAndTrackerWhenItEnds) {
     // The tracker's handler holds the flow's task, which the test holds as well.
     struct Ending final : engine::AsyncOperation {
