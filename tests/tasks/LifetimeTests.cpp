@@ -91,6 +91,22 @@ TEST_F(Lifetime, AFlowHoldingWhatItAwaitsIsFreedWhenTheQueueGoesAwayFirst) {
     }
 }
 
+FireAndForget HoldAndAwaitInTheBackground(std::shared_ptr<int> held, IKiwoTask<> awaited) {
+    const std::shared_ptr<int> keep = std::move(held);
+    co_await awaited;
+}
+
+TEST_F(Lifetime, AFireAndForgetFlowHoldingWhatItAwaitsIsFreedWhenTheQueueGoesAwayFirst) {
+    Watched watched;
+    {
+        std::optional<engine::FrameDriver> inner(std::in_place, 10ms);
+        HoldAndAwaitInTheBackground(std::move(watched.held), WaitEveryFrame());
+        inner->RunFrames(3);
+        EXPECT_FALSE(watched.Freed());
+    }
+    EXPECT_TRUE(watched.Freed());
+}
+
 TEST_F(Lifetime, ATimeOutLetsGoOfItsTaskAndDelayWhenTheQueueGoesAwayFirst) {
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "typed" : "untyped");
