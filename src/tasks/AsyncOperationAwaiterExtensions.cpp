@@ -12,13 +12,19 @@ AsyncOperationAwaiter::AsyncOperationAwaiter(std::shared_ptr<engine::AsyncOperat
 
 IKiwoTask<> AsyncOperationAwaiterExtensions::WithProgressTracker(
     std::shared_ptr<engine::AsyncOperation> asyncOperation, std::shared_ptr<IProgressTracker<float>> progressTracker) {
-    if (!asyncOperation) throw util::ArgumentNullException("asyncOperation");
-    if (!progressTracker) throw util::ArgumentNullException("progressTracker");
-    while (!asyncOperation->IsDone()) {
-        progressTracker->ReportProgress(asyncOperation->Progress());
+    // Locals of the body, not the parameters, hold them: a parameter lives as long as the flow's
+    // task, so a tracker whose handlers refer to that task would keep both alive for good.
+    const auto operation = std::move(asyncOperation);
+    const auto tracker = std::move(progressTracker);
+    if (!operation) throw util::ArgumentNullException("asyncOperation");
+    if (!tracker) throw util::ArgumentNullException("progressTracker");
+    const KiwoTask<>* self = co_await detail::OwnTask{};
+    while (!operation->IsDone()) {
+        tracker->ReportProgress(operation->Progress());
         co_await engine::NextFrame{};
+        if (self->Status() != KiwoTaskStatus::Pending) co_return;  // disposed meanwhile
     }
-    progressTracker->ReportProgress(1.0f);
+    tracker->ReportProgress(1.0f);
 }
 
 }  // namespace tasks

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/MainThread.h"
+#include "engine/core/NextFrame.h"
 #include "tasks/IKiwoTask.h"
 
 namespace tasks {
@@ -26,6 +28,38 @@ struct FlowReturn {
 template <class Flow>
 struct FlowReturn<Flow, void> {
     void return_void() { static_cast<Flow*>(this)->Complete(VoidResult{}); }
+};
+
+/// The work-queue entry that resumes a suspended flow. Dropped without running (its queue was
+/// cleared or went away), it abandons the flow instead.
+template <class Promise>
+class QueuedResume {
+public:
+    explicit QueuedResume(util::Ref<Promise> flow) noexcept : _flow(std::move(flow)) {}
+    QueuedResume(QueuedResume&&) noexcept = default;
+    QueuedResume& operator=(QueuedResume&&) = delete;
+    ~QueuedResume() {
+        if (_flow) AbandonFlow(*_flow);
+    }
+
+    void operator()() {
+        const util::Ref<Promise> flow = std::move(_flow);
+        std::coroutine_handle<Promise>::from_promise(*flow).resume();
+    }
+
+private:
+    util::Ref<Promise> _flow;
+};
+
+/// `engine::NextFrame` inside a flow with a task: resumes from the next drain like it, and lets
+/// the flow's task give up its waiters should the queue go away first.
+struct FlowNextFrame {
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> flow) const {
+        engine::MainThread::Post(QueuedResume<Promise>(util::Ref<Promise>(&flow.promise())));
+    }
+    void await_resume() const noexcept {}
 };
 }  // namespace detail
 
@@ -55,6 +89,16 @@ public:
 
     std::suspend_never initial_suspend() const noexcept { return {}; }
     std::suspend_always final_suspend() const noexcept { return {}; }
+
+    template <class Awaitable>
+    Awaitable&& await_transform(Awaitable&& awaitable) const noexcept {
+        return std::forward<Awaitable>(awaitable);
+    }
+    detail::FlowNextFrame await_transform(engine::NextFrame) const noexcept { return {}; }
+
+    /// The flow will never be resumed (what was to resume it is gone): its task stays pending
+    /// and lets go of its waiters, which breaks every cycle through them.
+    void Abandon() noexcept { this->ReleaseWaiters(); }
 
     void unhandled_exception() {
         if (this->Status() == KiwoTaskStatus::Pending) {

@@ -35,11 +35,16 @@ CancellationTokenSource::CancellationTokenSource() : _state(util::MakeRef<detail
 
 void CancellationTokenSource::Cancel() {
     if (_state->cancelled) return;
-    _state->cancelled = true;
-    auto registrations = std::move(_state->registrations);
-    _state->registrations.clear();
+    // The registrations are taken one at a time from the shared state, so one that an earlier
+    // callable disposed is gone before its turn. Nothing joins them meanwhile: registering on a
+    // cancelled token runs at once. The state is held here, since a callable may destroy this source.
+    const util::Ref<detail::CancellationState> state = _state;
+    state->cancelled = true;
     std::vector<std::exception_ptr> errors;
-    for (auto& [id, callback] : registrations) {
+    while (!state->registrations.empty()) {
+        const auto next = state->registrations.begin();
+        util::SmallFunction<void()> callback = std::move(next->second);
+        state->registrations.erase(next);
         try {
             callback();
         } catch (...) {

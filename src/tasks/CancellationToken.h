@@ -71,9 +71,10 @@ public:
     CancellationToken Token() const { return CancellationToken(_state); }
     bool IsCancellationRequested() const noexcept { return _state->cancelled; }
 
-    /// Requests cancellation: runs every registration once, in registration order. A failing
-    /// callable does not stop the others; its error is raised afterwards (several errors as one
-    /// `AggregateException`). A second call does nothing.
+    /// Requests cancellation: runs every registration once, in registration order; one that an
+    /// earlier callable disposed does not run. A failing callable does not stop the others; its
+    /// error is raised afterwards (several errors as one `AggregateException`). A second call
+    /// does nothing.
     void Cancel();
 
 private:

@@ -45,7 +45,7 @@ protected:
     void Subscribe(KiwoTask<>& task) {
         util::Ref<ContinuationBase> self(this);
         task.Done([self, &task] { self->HandleTaskCompleted(task); });
-        task.Fail([self = std::move(self)](const std::exception_ptr& error) { self->HandleTaskFailed(error); });
+        task.Fail(WaiterFailHandler<ContinuationBase>(std::move(self)));
     }
 
     void DisposeContinuation() {
@@ -55,6 +55,17 @@ protected:
     }
 
 private:
+    friend class WaiterFailHandler<ContinuationBase>;
+
+    void OnFailed(const std::exception_ptr& error) { HandleTaskFailed(error); }
+
+    /// The awaited task can never complete, so neither can this continuation.
+    void OnAbandoned() noexcept {
+        if (this->Status() != KiwoTaskStatus::Pending) return;
+        _nextActionDelegate.Reset();
+        this->ReleaseWaiters();
+    }
+
     void HandleTaskCompleted(KiwoTask<>& completed) {
         CheckWaitingState();
         if (_state == ContinuationTaskState::WaitFirstComplete && !FromCatch) {

@@ -53,6 +53,47 @@ private:
 
 [[noreturn]] void ThrowUnexpectedStatus(KiwoTaskStatus expected, KiwoTaskStatus actual);
 
+/// Set while a task releases its handlers (see `HandlersAbandoned`).
+extern thread_local constinit bool t_handlersAbandoned;
+
+/// Whether the task whose handlers are being destroyed right now has completed (they ran, or
+/// were not for its outcome) or let them go because it can never complete.
+inline bool HandlersAbandoned() noexcept { return t_handlersAbandoned; }
+
+/// Sets what `HandlersAbandoned` says while the handlers of one task are destroyed.
+class HandlerRelease {
+public:
+    explicit HandlerRelease(bool abandoned) noexcept;
+    ~HandlerRelease();
+    HandlerRelease(const HandlerRelease&) = delete;
+    HandlerRelease& operator=(const HandlerRelease&) = delete;
+
+private:
+    bool _previous;
+};
+
+/// The failure handler through which a library task (a join, a continuation, a flow) waits on
+/// another task. Besides passing the failure on, it tells its owner when the awaited task lets
+/// it go without completing: the owner can then not complete through that task either.
+/// `Owner::OnFailed(error)` and `Owner::OnAbandoned()` must exist; only the handler stored in
+/// the awaited task's list (built by moving) reports the abandonment.
+template <class Owner>
+class WaiterFailHandler {
+public:
+    explicit WaiterFailHandler(util::Ref<Owner> owner) noexcept : _owner(std::move(owner)) {}
+    WaiterFailHandler(WaiterFailHandler&& other) noexcept : _owner(std::move(other._owner)), _stored(true) {}
+    WaiterFailHandler& operator=(WaiterFailHandler&&) = delete;
+    ~WaiterFailHandler() {
+        if (_owner && _stored && HandlersAbandoned()) _owner->OnAbandoned();
+    }
+
+    void operator()(const std::exception_ptr& error) { _owner->OnFailed(error); }
+
+private:
+    util::Ref<Owner> _owner;
+    bool _stored = false;
+};
+
 }  // namespace detail
 
 /// A single-assignment result holder: starts `Pending`, ends `Resolved` or `Rejected` exactly once,
@@ -67,6 +108,8 @@ public:
     using FailHandler = util::SmallFunction<void(const std::exception_ptr&)>;
 
     KiwoTask() noexcept {}  // user-provided: a new task is not zero-filled before construction
+    /// A task destroyed while pending can never complete: its waiters learn so.
+    ~KiwoTask() override;
 
     static void* operator new(std::size_t size) { return detail::TaskMemory::Allocate(size); }
     static void operator delete(void* memory, std::size_t size) noexcept { detail::TaskMemory::Free(memory, size); }
@@ -76,12 +119,14 @@ public:
     /// The stored error when `Rejected`; empty otherwise.
     const std::exception_ptr& Error() const noexcept { return _errorInfo; }
 
-    /// `Pending`: keeps the handler for `Resolve`. `Resolved`: calls it now. `Rejected`: drops it.
+    /// `Pending`: keeps the handler for `Resolve` (a task that can never complete lets it go at
+    /// once, see `ReleaseWaiters`). `Resolved`: calls it now. `Rejected`: drops it.
     template <class F>
     KiwoTask& Done(F&& completeHandler) {
         if (util::IsEmptyCallable(completeHandler)) throw util::ArgumentNullException("completeHandler");
         if (_status == KiwoTaskStatus::Pending) {
             _doneAction.Add(std::forward<F>(completeHandler));
+            if (_abandoned) ReleaseWaiters();
         } else if (_status == KiwoTaskStatus::Resolved) {
             completeHandler();
         }
@@ -95,6 +140,7 @@ public:
         if (util::IsEmptyCallable(errorHandler)) throw util::ArgumentNullException("errorHandler");
         if (_status == KiwoTaskStatus::Pending) {
             _failAction.Add(std::forward<F>(errorHandler));
+            if (_abandoned) ReleaseWaiters();
         } else if (_status == KiwoTaskStatus::Rejected) {
             const std::exception_ptr error = _errorInfo;
             errorHandler(error);
@@ -130,6 +176,14 @@ public:
     /// Rejects with `ex` (which must not be empty) and runs the failure handlers with it.
     virtual void Reject(std::exception_ptr ex);
 
+protected:
+    /// Lets go of the handlers without running them, for a pending task that nothing can complete
+    /// any more (whatever would have completed it is gone): it no longer keeps its waiters alive,
+    /// and the library's own waiters (joins, continuations, flows) that can now never complete
+    /// either let go of theirs in turn. Handlers added later go the same way. The caller holds a
+    /// reference to this task.
+    void ReleaseWaiters() noexcept;
+
 private:
     class CompletionScope;
 
@@ -137,6 +191,7 @@ private:
     detail::HandlerList<FailHandler> _failAction;
     std::exception_ptr _errorInfo;
     KiwoTaskStatus _status = KiwoTaskStatus::Pending;
+    bool _abandoned = false;  ///< pending for good: keeps no handlers
 };
 
 /// A task that carries a value of type `T` once resolved.

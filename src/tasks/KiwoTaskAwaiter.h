@@ -9,6 +9,35 @@
 
 namespace tasks {
 
+namespace detail {
+
+/// Tells a suspended flow that it will never be resumed; flows without a task to give up ignore it.
+template <class Promise>
+void AbandonFlow(Promise& flow) noexcept {
+    if constexpr (requires { flow.Abandon(); }) flow.Abandon();
+}
+
+/// The failure handler through which a flow waits on a task: resumes the flow, or abandons it
+/// when the task lets it go without completing (see `WaiterFailHandler`).
+template <class Promise>
+class FlowFailHandler {
+public:
+    explicit FlowFailHandler(util::Ref<Promise> flow) noexcept : _flow(std::move(flow)) {}
+    FlowFailHandler(FlowFailHandler&& other) noexcept : _flow(std::move(other._flow)), _stored(true) {}
+    FlowFailHandler& operator=(FlowFailHandler&&) = delete;
+    ~FlowFailHandler() {
+        if (_flow && _stored && HandlersAbandoned()) AbandonFlow(*_flow);
+    }
+
+    void operator()(const std::exception_ptr&) { std::coroutine_handle<Promise>::from_promise(*_flow).resume(); }
+
+private:
+    util::Ref<Promise> _flow;
+    bool _stored = false;
+};
+
+}  // namespace detail
+
 /// What `co_await` on a task uses: a completed task does not suspend; a pending one registers the
 /// flow's resume action as both its success and its failure handler; on resuming, the value is
 /// returned or the stored error object re-raised.
@@ -45,9 +74,9 @@ public:
     void await_suspend(std::coroutine_handle<Promise> flow) {
         static_assert(std::is_base_of_v<util::RefCounted, Promise>,
                       "tasks are awaited in flows returning IKiwoTask or FireAndForget");
-        OnCompleted([state = util::Ref<Promise>(&flow.promise())] {
-            std::coroutine_handle<Promise>::from_promise(*state).resume();
-        });
+        util::Ref<Promise> state(&flow.promise());
+        _object->Done([state] { std::coroutine_handle<Promise>::from_promise(*state).resume(); });
+        _object->Fail(detail::FlowFailHandler<Promise>(std::move(state)));
         // While suspended, the flow does not own the awaited task: its producer does. A task that
         // nothing else holds can never complete, and dropping it frees the waiting flow too.
         // Nothing of this awaiter is touched after this line.

@@ -87,10 +87,10 @@ IKiwoTask<> KiwoTasksUtilities::OrTimeout(const IKiwoTask<>& task, engine::Durat
     if (task.Status() != KiwoTaskStatus::Pending) return task;
     const IKiwoTask<> delay = Delay(timeout);
     return WhenAnyKiwoTask::Create(std::vector<IKiwoTask<>>{task, delay})
-        .Then([task, delay, error = TimeoutError(timeout, std::move(timeoutMessage))](
+        .Then([delay = delay.Get(), error = TimeoutError(timeout, std::move(timeoutMessage))](
                   const IKiwoTask<>& winner) -> IKiwoTask<> {
-            if (winner == delay) std::rethrow_exception(error);
-            return task;
+            if (winner.Get() == delay) std::rethrow_exception(error);
+            return winner;
         });
 }
 

@@ -124,7 +124,9 @@ public:
     static void RethrowError(const IKiwoTask<>& task, bool ignoreCancel);
 
     /// Ends as `task` ends, or is rejected with a `TimeoutException` reading
-    /// "<timeoutMessage or 'Task timeout'> <seconds> s" if `timeout` passes first.
+    /// "<timeoutMessage or 'Task timeout'> <seconds> s" if `timeout` passes first. The wait owns
+    /// neither `task` nor its delay: the winner of the join is what it ends with, and the delay
+    /// is known by its address, so no cycle outlives a delay whose queue went away.
     static IKiwoTask<> OrTimeout(const IKiwoTask<>& task, std::int32_t milliseconds,
                                  std::optional<std::string> timeoutMessage = std::nullopt);
     static IKiwoTask<> OrTimeout(const IKiwoTask<>& task, engine::Duration timeout,
@@ -142,10 +144,10 @@ public:
         if (task.Status() != KiwoTaskStatus::Pending) return task;
         const IKiwoTask<> delay = Delay(timeout);
         return WhenAnyKiwoTask::Create(std::vector<IKiwoTask<>>{task, delay})
-            .Then([task, delay, error = TimeoutError(timeout, std::move(timeoutMessage))](
+            .Then([delay = delay.Get(), error = TimeoutError(timeout, std::move(timeoutMessage))](
                       const IKiwoTask<>& winner) -> IKiwoTask<T> {
-                if (winner == delay) std::rethrow_exception(error);
-                return task;
+                if (winner.Get() == delay) std::rethrow_exception(error);
+                return IKiwoTask<T>(static_cast<KiwoTask<T>*>(winner.Get()));
             });
     }
 

@@ -17,6 +17,7 @@
 #include "tasks/TaskErrors.h"
 #include "tasks/UnsafeCompletionSource.h"
 #include "tasks/WaitWhileKiwoTask.h"
+#include "tasks/WebRequestOperationAwaiterExtensions.h"
 #include "tasks/WhenAllKiwoTask.h"
 #include "tasks/WhenAnyKiwoTask.h"
 #include "engine/core/NextFrame.h"

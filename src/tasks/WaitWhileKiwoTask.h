@@ -19,6 +19,8 @@ private:
     explicit WaitWhileKiwoTask(Condition condition) : _condition(std::move(condition)) {}
 
     bool Tick();
+    /// The condition may refer to what waits on this task.
+    void Abandon() noexcept { _condition.Reset(); }
 
     Condition _condition;
 };

@@ -14,7 +14,7 @@ IKiwoTask<> WhenAllKiwoTask::Create(std::span<const IKiwoTask<>> tasksCollection
         switch (task.Status()) {
             case KiwoTaskStatus::Pending:
                 task.Done([whenAll] { whenAll->CompleteSuccess(); })
-                    .Fail([whenAll](const std::exception_ptr& error) { whenAll->CompleteWithError(error); });
+                    .Fail(detail::WaiterFailHandler<WhenAllKiwoTask>(whenAll));
                 break;
             case KiwoTaskStatus::Rejected:
                 whenAll->CompleteWithError(task.Error());

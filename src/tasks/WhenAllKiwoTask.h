@@ -19,7 +19,13 @@ public:
     void Resolve() override;
 
 private:
+    friend class detail::WaiterFailHandler<WhenAllKiwoTask>;
+
     explicit WhenAllKiwoTask(CancellationStrategy strategy) : _strategy(strategy) {}
+
+    void OnFailed(const std::exception_ptr& error) { CompleteWithError(error); }
+    /// One of the tasks can never complete, so neither can this one.
+    void OnAbandoned() noexcept { ReleaseWaiters(); }
 
     void CompleteSuccess();
     void CompleteWithError(const std::exception_ptr& error);

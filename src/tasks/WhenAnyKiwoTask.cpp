@@ -9,14 +9,16 @@ IKiwoTask<IKiwoTask<>> WhenAnyKiwoTask::Create(std::span<const IKiwoTask<>> task
         switch (task.Status()) {
             case KiwoTaskStatus::Pending: {
                 KiwoTask<>* element = task.Get();
+                ++whenAny->_pendingCount;
                 task.Done([whenAny, element] { whenAny->HandleInnerTaskDone(IKiwoTask<>(element)); })
-                    .Fail([whenAny](const std::exception_ptr& error) { whenAny->HandleInnerTaskFailed(error); });
+                    .Fail(detail::WaiterFailHandler<WhenAnyKiwoTask>(whenAny));
                 break;
             }
             case KiwoTaskStatus::Rejected: whenAny->HandleInnerTaskFailed(task.Error()); break;
             case KiwoTaskStatus::Resolved: whenAny->HandleInnerTaskDone(task); break;
         }
     }
+    whenAny->OnAbandoned();  // the enumeration's own count: none of the tasks is given up before this
     return IKiwoTask<IKiwoTask<>>(std::move(whenAny));
 }
 

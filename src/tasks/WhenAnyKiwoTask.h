@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "tasks/IKiwoTask.h"
@@ -18,10 +19,20 @@ public:
     using KiwoTask<IKiwoTask<>>::Reject;
 
 private:
+    friend class detail::WaiterFailHandler<WhenAnyKiwoTask>;
+
     WhenAnyKiwoTask() = default;
 
     void HandleInnerTaskDone(const IKiwoTask<>& task);
     void HandleInnerTaskFailed(const std::exception_ptr& error);
+
+    void OnFailed(const std::exception_ptr& error) { HandleInnerTaskFailed(error); }
+    /// Once none of the tasks can complete any more, neither can this one.
+    void OnAbandoned() noexcept {
+        if (--_pendingCount == 0) ReleaseWaiters();
+    }
+
+    std::int32_t _pendingCount = 1;  ///< tasks subscribed to that can still complete, and the enumeration
 };
 
 }  // namespace tasks

@@ -201,6 +201,19 @@ TEST_F(AsyncFlow, WithProgressTrackerReportsEveryFrameAndFinallyOne) {
     EXPECT_TRUE(Holds<util::ArgumentNullException>(noTracker.Error()));
 }
 
+TEST_F(AsyncFlow, DisposingAProgressTaskStopsItsReportsOnTheNextFrame) {
+    std::vector<float> reports;
+    auto tracker = std::make_shared<ProgressTracker<float>>(0.0f, [&](float p) { reports.push_back(p); });
+    auto operation = std::make_shared<ScriptedOperation>(std::vector<float>{0.25f, 0.5f, 0.75f});
+    const auto task = AsyncOperationAwaiterExtensions::WithProgressTracker(operation, tracker);
+    task.Dispose();
+    operation->Step();
+    frames.RunFrames(3);
+    EXPECT_EQ(reports, std::vector<float>{0.25f});
+    EXPECT_EQ(tracker.use_count(), 1) << "the flow ended";
+    EXPECT_TRUE(Holds<util::ObjectDisposedException>(task.Error()));
+}
+
 TEST_F(AsyncFlow, AwaitingAnOperationResumesOnTheFrameThatFindsItDone) {
     auto operation = std::make_shared<ScriptedOperation>(std::vector<float>{0.0f});
     auto flow = [](std::shared_ptr<ScriptedOperation> op) -> IKiwoTask<> {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "TaskTestSupport.h"
@@ -38,6 +39,37 @@ TEST(CancellationToken, CancelRunsRegistrationsOnceInOrder) {
 
     token.Register([&] { order.push_back(4); });
     EXPECT_EQ(order.back(), 4) << "registering on a cancelled token runs at once";
+}
+
+TEST(CancellationToken, ARegistrationDisposedByAnEarlierOneDoesNotRun) {
+    CancellationTokenSource source;
+    const CancellationToken token = source.Token();
+    std::vector<int> order;
+    CancellationTokenRegistration second;
+    CancellationTokenRegistration first = token.Register([&] {
+        order.push_back(1);
+        second.Dispose();
+        first.Dispose();  // already running: nothing to remove
+    });
+    second = token.Register([&] { order.push_back(2); });
+    token.Register([&] {
+        order.push_back(3);
+        token.Register([&] { order.push_back(4); });  // added during Cancel: runs at once
+    });
+    source.Cancel();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 4}));
+}
+
+TEST(CancellationToken, CancelOutlivesASourceDestroyedByOneOfItsRegistrations) {
+    auto source = std::make_unique<CancellationTokenSource>();
+    const CancellationToken token = source->Token();
+    CancellationTokenSource* raw = source.get();
+    bool later = false;
+    token.Register([&] { source.reset(); });
+    token.Register([&] { later = true; });
+    raw->Cancel();
+    EXPECT_TRUE(later);
+    EXPECT_TRUE(token.IsCancellationRequested());
 }
 
 TEST(CancellationToken, AFailingRegistrationDoesNotStopTheOthers) {

@@ -54,6 +54,19 @@ TEST_F(DelayTest, CancellingTheTokenRejectsAtOnceAndStopsPolling) {
     EXPECT_EQ(frames.Queue().PendingCount(), 0u);
 }
 
+TEST_F(DelayTest, ADelayFreedByAnEarlierRegistrationOfTheSameCancelIsNotTouched) {
+    // Once its queue is gone, the handle below is the delay's last holder.
+    CancellationTokenSource source;
+    IKiwoTask<> delay;
+    source.Token().Register([&] { delay = nullptr; });
+    {
+        engine::FrameDriver inner(std::chrono::milliseconds(10));
+        delay = KiwoTasksUtilities::Delay(1000, source.Token());
+    }
+    source.Cancel();
+    EXPECT_FALSE(delay);
+}
+
 TEST_F(DelayTest, ChangingTheWallClockDoesNotMoveDelays) {
     const auto delay = KiwoTasksUtilities::Delay(50);
     frames.Clock().SetNow(frames.Clock().Now() + 24h);
