@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "util/Ambient.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -102,17 +104,8 @@ public:
     /// `DefaultFile()`, opened at the first call and kept until the program ends.
     static PreferenceStore& Current();
 
-    /// Makes `store` the current one until destroyed; scopes nest.
-    class Scope {
-    public:
-        explicit Scope(PreferenceStore& store) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        PreferenceStore* _previous;
-    };
+    /// Makes a store the current one until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<PreferenceStore>::Scope;
 
 private:
     using Value = std::variant<std::string, std::int32_t, float>;

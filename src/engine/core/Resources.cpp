@@ -175,8 +175,6 @@ std::pair<int, int> ReadPngSize(const fs::path& file) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-Resources* g_current = nullptr;
-
 }  // namespace
 
 struct Resources::State {
@@ -358,13 +356,9 @@ void Resources::ClearCache() noexcept {
 }
 
 Resources& Resources::Current() {
-    if (g_current) return *g_current;
+    if (Resources* installed = util::Ambient<Resources>::Installed()) return *installed;
     static Resources defaults(DefaultRoot());
     return defaults;
 }
-
-Resources::Scope::Scope(Resources& resources) noexcept : _previous(g_current) { g_current = &resources; }
-
-Resources::Scope::~Scope() { g_current = _previous; }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ResourceLoad.h"
+#include "util/Ambient.h"
 
 namespace engine {
 
@@ -112,17 +113,8 @@ public:
     /// `DefaultRoot()`.
     static Resources& Current();
 
-    /// Makes `resources` the current ones until destroyed; scopes nest.
-    class Scope {
-    public:
-        explicit Scope(Resources& resources) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        Resources* _previous;
-    };
+    /// Makes resources the current ones until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<Resources>::Scope;
 
 private:
     enum class Kind : int;
