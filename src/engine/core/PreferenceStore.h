@@ -90,8 +90,8 @@ public:
     /// The database file.
     const std::filesystem::path& File() const noexcept { return _file; }
 
-    /// The folder of the game's data: `ApplicationInfo::DataFolder()` (the `--data-dir` folder, else
-    /// `$OVANDREL_DATA_DIR`, else `$XDG_DATA_HOME/ovandrel`, else `~/.local/share/ovandrel`).
+    /// The folder of the game's data: `ApplicationInfo::DataFolder()` (the folder set, else the one
+    /// the product's description leads to).
     static std::filesystem::path DefaultDataFolder();
 
     /// The database file inside `dataFolder`.

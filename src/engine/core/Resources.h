@@ -57,8 +57,8 @@ public:
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 
-    /// The assets folder of the game: the `OVANDREL_ASSETS_DIR` environment variable when set and
-    /// not empty, else the folder the build was configured with.
+    /// The assets folder of the game: `ApplicationInfo::AssetsFolder()`, as the program described
+    /// it at start-up.
     static std::filesystem::path DefaultRoot();
 
     /// The assets folder read from.

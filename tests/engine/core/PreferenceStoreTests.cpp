@@ -27,8 +27,9 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/PreferenceStore.h"
 #include "util/Errors.h"
-#include "support/TempFolder.h"
+#include "support/DescribedProduct.h"
 #include "support/EnvironmentGuard.h"
+#include "support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -439,9 +440,10 @@ TEST_F(PreferenceStoreTest, AnEmptyKeyIsAnArgumentError) {
 }
 
 TEST(PreferenceStorePaths, TheStoreLivesInTheApplicationsDataFolder) {
-    EnvironmentGuard guard({"OVANDREL_DATA_DIR"});
-    EnvironmentGuard::Set("OVANDREL_DATA_DIR", "/games/ovandrel-data");
-    EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/games/ovandrel-data/preferences.db"));
+    EnvironmentGuard guard({"TESTGAME_DATA_DIR"});
+    const testsupport::DescribedProduct product;
+    EnvironmentGuard::Set("TESTGAME_DATA_DIR", "/games/testgame-data");
+    EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/games/testgame-data/preferences.db"));
     ApplicationInfo::SetDataFolder("/srv/chosen");  // what --data-dir sets
     EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/srv/chosen/preferences.db"));
     ApplicationInfo::SetDataFolder({});
