@@ -36,7 +36,7 @@ PlayerModelService& CreatePlayerModelService() {
 }  // namespace
 
 void InitDiConfigurationModule::Configure(composition::RegistrationBlock& registrationBlock) {
-    registrationBlock.ExportSingleton<composition::ApplicationUpdatedService>()
+    registrationBlock.ExportSingleton<engine::ApplicationUpdatedService>()
         .ExportSingleton<config::RemoteConfigsService>()
         .ExportSingleton<progression::GameSettingsModel>(&LoadModel<progression::GameSettingsModel>)
         .ExportSingleton<progression::CoinsModel>(&LoadModel<progression::CoinsModel>)

@@ -5,12 +5,12 @@
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/PreferenceStore.h"
 
-namespace composition {
+namespace engine {
 
-ApplicationUpdatedService::ApplicationUpdatedService() : ApplicationUpdatedService(engine::ApplicationInfo::Version()) {}
+ApplicationUpdatedService::ApplicationUpdatedService() : ApplicationUpdatedService(ApplicationInfo::Version()) {}
 
 ApplicationUpdatedService::ApplicationUpdatedService(std::string_view runningVersion) {
-    auto& preferences = engine::PreferenceStore::Current();
+    auto& preferences = PreferenceStore::Current();
     const std::string stored = preferences.GetString(_prefsKey, "");
     _isVersionUpdated = stored != runningVersion;
     if (_isVersionUpdated) {
@@ -19,4 +19,4 @@ ApplicationUpdatedService::ApplicationUpdatedService(std::string_view runningVer
     }
 }
 
-}  // namespace composition
+}  // namespace engine

@@ -53,7 +53,7 @@ RemoteConfigsService::ServerConfigsAnswer RemoteConfigsService::ServerConfigsAns
     return read;
 }
 
-RemoteConfigsService::RemoteConfigsService(const composition::ApplicationUpdatedService& applicationUpdatedService) {
+RemoteConfigsService::RemoteConfigsService(const engine::ApplicationUpdatedService& applicationUpdatedService) {
     auto& preferences = engine::PreferenceStore::Current();
     auto& resources = engine::Resources::Current();
 

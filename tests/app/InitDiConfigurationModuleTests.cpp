@@ -35,7 +35,7 @@
 namespace app {
 namespace {
 
-using composition::ApplicationUpdatedService;
+using engine::ApplicationUpdatedService;
 using composition::Container;
 using composition::SocialSdk;
 using composition::SocialSdkService;

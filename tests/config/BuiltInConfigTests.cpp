@@ -257,7 +257,7 @@ TEST(BuiltInConfigTest, ServiceStartsFromTheBuiltInTextWhenNothingIsSaved) {
     const engine::PreferenceStore::Scope preferences(store);
     engine::Resources resources(OVANDREL_ASSETS_DIR);
     const engine::Resources::Scope builtIn(resources);
-    const composition::ApplicationUpdatedService updated("1.0.0");
+    const engine::ApplicationUpdatedService updated("1.0.0");
 
     const RemoteConfigsService service(updated);
 

@@ -98,7 +98,7 @@ private:
         engine::PreferenceStore::Scope storeScope(store);
         engine::Resources resources(_folder.Path() / "assets");
         engine::Resources::Scope resourcesScope(resources);
-        const composition::ApplicationUpdatedService updated("1.0.0");
+        const engine::ApplicationUpdatedService updated("1.0.0");
         return std::make_unique<config::RemoteConfigsService>(updated);
     }
 

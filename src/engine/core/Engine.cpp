@@ -75,7 +75,7 @@ void Engine::BeforeQueue(Duration delta) {
     _deltaSeconds = std::chrono::duration<float>(delta).count();
     _timeSinceStart += std::chrono::duration<double>(delta).count();
     _input.Run();
-    _webRequests.Poll();
+    _poll.Run();
     _accumulated += delta;
     for (int steps = 0; _accumulated >= FixedStep; ++steps) {
         if (steps == MaxFixedStepsPerFrame) {
