@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "util/Ambient.h"
 
 namespace engine {
 
@@ -62,7 +64,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine whose frame loop runs (the last one made that is still alive).
+    /// The engine whose frame loop runs (the last one made that is still alive); engines end in
+    /// the reverse order they were made.
     static Engine* Current() noexcept;
 
     World& GetWorld() noexcept { return *_world; }
@@ -107,7 +110,8 @@ private:
     Duration _accumulated{0};
     float _deltaSeconds = 0.0f;
     double _timeSinceStart = 0.0;
-    Engine* _previous = nullptr;
+    /// Makes this engine the current one from its construction until its destruction steps ran.
+    std::optional<util::Ambient<Engine>::Scope> _current;
 };
 
 }  // namespace engine
