@@ -1,9 +1,9 @@
 #include "app/InitDiConfigurationModule.h"
 
 #include "app/PlayerModelService.h"
-#include "composition/ApplicationUpdatedService.h"
 #include "composition/SocialSdkService.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"

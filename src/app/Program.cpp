@@ -7,9 +7,9 @@
 #include "app/InitDiConfigurationModule.h"
 #include "app/StartupComponents.h"
 #include "composition/DIService.h"
+#include "engine/app/DebugCommands.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/DebugCommands.h"
 #include "util/Errors.h"
 
 namespace app {

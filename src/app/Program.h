@@ -9,8 +9,8 @@
 
 #include "app/Arguments.h"
 #include "engine/core/Engine.h"
-#include "engine/core/PreferenceStore.h"
-#include "engine/core/WebRequestPump.h"
+#include "engine/net/WebRequestPump.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace composition {
 class DIService;

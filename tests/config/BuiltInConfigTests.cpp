@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/ChestsConfig.h"
 #include "config/CommonCollectionConfig.h"
 #include "config/JsonConventions.h"
@@ -21,8 +20,9 @@
 #include "config/RemoteConfigsService.h"
 #include "config/SkinConfig.h"
 #include "config/StickmanConfig.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/Resources.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/TempFolder.h"
 
 // The configuration the game ships with (assets/texts/config.json), checked for what the game

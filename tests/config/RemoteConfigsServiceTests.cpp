@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/ConfigEndpoints.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
-#include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
-#include "engine/core/WebRequestPump.h"
+#include "engine/net/WebRequestPump.h"
+#include "engine/storage/PreferenceStore.h"
 #include "services/ConfigServer.h"
 #include "support/ConsoleCapture.h"
 #include "support/EnvironmentGuard.h"

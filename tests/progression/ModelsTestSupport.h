@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/PeriodicGiftConfig.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/Clock.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/MainThread.h"
-#include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
 #include "engine/core/WorkQueue.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "composition/ApplicationUpdatedService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/TempFolder.h"
 
 namespace engine {

@@ -25,11 +25,11 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/PreferenceStore.h"
-#include "util/Errors.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/DescribedProduct.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempFolder.h"
+#include "util/Errors.h"
 
 namespace engine {
 namespace {

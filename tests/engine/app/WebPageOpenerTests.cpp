@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/WebPageOpener.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebPageOpener.h"
 
 namespace engine {
 namespace {

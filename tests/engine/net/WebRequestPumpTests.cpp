@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "engine/core/Engine.h"
-#include "engine/core/WebRequest.h"
-#include "engine/core/WebRequestPump.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequest.h"
+#include "engine/net/WebRequestPump.h"
+#include "engine/net/WebRequestSystem.h"
 
 namespace engine {
 namespace {

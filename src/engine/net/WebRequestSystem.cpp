@@ -1,4 +1,4 @@
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequestSystem.h"
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
 #include "util/Errors.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/core/WebRequestPump.h"
+#include "engine/net/WebRequestPump.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Engine.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequestSystem.h"
 
 namespace engine {
 

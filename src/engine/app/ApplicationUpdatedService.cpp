@@ -1,9 +1,9 @@
-#include "composition/ApplicationUpdatedService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 
 #include <string>
 
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace engine {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebRequest.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequest.h"
+#include "engine/net/WebRequestSystem.h"
 #include "support/DescribedProduct.h"
 #include "util/Errors.h"
 

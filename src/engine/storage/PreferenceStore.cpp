@@ -1,4 +1,4 @@
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
 #include "engine/core/ApplicationInfo.h"
 

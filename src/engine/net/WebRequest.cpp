@@ -1,4 +1,4 @@
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
 
 #include <curl/curl.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequestSystem.h"
 #include "util/Errors.h"
 
 namespace engine {
