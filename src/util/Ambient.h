@@ -18,8 +18,8 @@ namespace detail {
 /// lookup would otherwise reach the wrong instance or a destroyed one.
 ///
 /// Each service keeps its own fallback for when no scope is open, in its `Current()`. Every
-/// ambient service of the program is listed in README.md ("Ambient services"). One thread only
-/// (the main thread).
+/// ambient service of the program is listed in README.md ("Ambient services"), which
+/// `scripts/check-layers` enforces. One thread only (the main thread).
 template <class Service>
 class Ambient {
 public:
