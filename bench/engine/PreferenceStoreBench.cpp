@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/TempFolder.h"
 
 namespace {

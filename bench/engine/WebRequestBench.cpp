@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/WebRequest.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequest.h"
+#include "engine/net/WebRequestSystem.h"
 
 namespace {
 

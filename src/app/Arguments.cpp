@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace app {
 

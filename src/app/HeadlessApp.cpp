@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "app/HeadlessDemo.h"
+#include "engine/app/DebugCommands.h"
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/DebugCommands.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace app {
 

@@ -1,9 +1,9 @@
 #include "app/InitDiConfigurationModule.h"
 
 #include "app/PlayerModelService.h"
-#include "composition/ApplicationUpdatedService.h"
 #include "composition/SocialSdkService.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -36,7 +36,7 @@ PlayerModelService& CreatePlayerModelService() {
 }  // namespace
 
 void InitDiConfigurationModule::Configure(composition::RegistrationBlock& registrationBlock) {
-    registrationBlock.ExportSingleton<composition::ApplicationUpdatedService>()
+    registrationBlock.ExportSingleton<engine::ApplicationUpdatedService>()
         .ExportSingleton<config::RemoteConfigsService>()
         .ExportSingleton<progression::GameSettingsModel>(&LoadModel<progression::GameSettingsModel>)
         .ExportSingleton<progression::CoinsModel>(&LoadModel<progression::CoinsModel>)

@@ -7,9 +7,9 @@
 #include "app/InitDiConfigurationModule.h"
 #include "app/StartupComponents.h"
 #include "composition/DIService.h"
+#include "engine/app/DebugCommands.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/DebugCommands.h"
 #include "util/Errors.h"
 
 namespace app {
@@ -26,6 +26,7 @@ Program::Program(const Arguments& arguments)
     RegisterAllComponents();
     composition::DIService::SetApplicationModule([] { return std::make_shared<InitDiConfigurationModule>(); });
     _engine = std::make_unique<engine::Engine>(engine::EngineOptions{.RealTime = false, .Seed = arguments.Seed});
+    _webRequests = std::make_unique<engine::WebRequestPump>(*_engine);
 
     engine::DebugCommands& commands = engine::DebugCommands::Shared();
     commands.Unregister(ChangeContextCommand);
@@ -55,6 +56,7 @@ Program::Program(const Arguments& arguments)
 Program::~Program() {
     engine::DebugCommands::Shared().Unregister(ChangeContextCommand);
     if (_ownsHelp) engine::DebugCommands::Shared().Unregister(HelpCommand);
+    _webRequests.reset();
     _engine.reset();  // the scenes' components save what they keep before the store does
     try {
         _preferences.Save();

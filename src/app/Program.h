@@ -9,7 +9,8 @@
 
 #include "app/Arguments.h"
 #include "engine/core/Engine.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/net/WebRequestPump.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace composition {
 class DIService;
@@ -59,6 +60,7 @@ private:
     engine::PreferenceStore _preferences;
     engine::PreferenceStore::Scope _preferencesScope{_preferences};
     std::unique_ptr<engine::Engine> _engine;
+    std::unique_ptr<engine::WebRequestPump> _webRequests;  ///< the engine's, ended before it
     engine::FrameHook::Id _commandHook = 0;
     std::int64_t _framesRun = 0;
     std::size_t _nextCommand = 0;

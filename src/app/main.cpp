@@ -5,9 +5,11 @@
 
 #include "app/Arguments.h"
 #include "app/HeadlessApp.h"
+#include "app/Product.h"
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
+    app::DescribeProduct();
     app::Arguments arguments;
     try {
         arguments = app::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));

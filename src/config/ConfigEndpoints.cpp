@@ -8,8 +8,6 @@ namespace config {
 
 namespace {
 
-const ConfigEndpoints* g_currentEndpoints = nullptr;
-
 /// The value of `variable` as an endpoint, `fallback` when it is unset or empty; a value of the
 /// wrong form is reported and ignored.
 std::string Setting(const char* variable, std::string_view fallback) {
@@ -51,15 +49,9 @@ ConfigEndpoints ConfigEndpoints::FromEnvironment() {
 }
 
 const ConfigEndpoints& ConfigEndpoints::Current() {
-    if (g_currentEndpoints) return *g_currentEndpoints;
+    if (const ConfigEndpoints* installed = util::Ambient<const ConfigEndpoints>::Installed()) return *installed;
     static const ConfigEndpoints fromEnvironment = FromEnvironment();
     return fromEnvironment;
 }
-
-ConfigEndpoints::Scope::Scope(const ConfigEndpoints& endpoints) noexcept : _previous(g_currentEndpoints) {
-    g_currentEndpoints = &endpoints;
-}
-
-ConfigEndpoints::Scope::~Scope() { g_currentEndpoints = _previous; }
 
 }  // namespace config

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/Ambient.h"
+
 namespace config {
 
 /// The scheme-and-host addresses of the configuration server: one for development builds and
@@ -41,17 +43,8 @@ struct ConfigEndpoints {
     /// The endpoints in use: the innermost `Scope`'s, else `FromEnvironment()` read at the first call.
     static const ConfigEndpoints& Current();
 
-    /// Makes `endpoints` the current ones until destroyed; scopes nest.
-    class Scope {
-    public:
-        explicit Scope(const ConfigEndpoints& endpoints) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        const ConfigEndpoints* _previous;
-    };
+    /// Makes endpoints the current ones until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<const ConfigEndpoints>::Scope;
 };
 
 }  // namespace config

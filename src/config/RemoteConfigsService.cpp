@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/ConfigEndpoints.h"
 #include "config/StaticConfigs.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
+#include "engine/storage/PreferenceStore.h"
 #include "tasks/KiwoTaskCompletionSource.h"
 #include "util/Errors.h"
 
@@ -53,7 +53,7 @@ RemoteConfigsService::ServerConfigsAnswer RemoteConfigsService::ServerConfigsAns
     return read;
 }
 
-RemoteConfigsService::RemoteConfigsService(const composition::ApplicationUpdatedService& applicationUpdatedService) {
+RemoteConfigsService::RemoteConfigsService(const engine::ApplicationUpdatedService& applicationUpdatedService) {
     auto& preferences = engine::PreferenceStore::Current();
     auto& resources = engine::Resources::Current();
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "composition/Arguments.h"
 #include "config/ChestsConfig.h"
 #include "config/CommonCollectionConfig.h"
 #include "config/JsonConventions.h"
@@ -18,8 +17,9 @@
 #include "config/SkinConfig.h"
 #include "config/StickmanConfig.h"
 #include "tasks/IKiwoTask.h"
+#include "util/Arguments.h"
 
-namespace composition {
+namespace engine {
 class ApplicationUpdatedService;
 }
 
@@ -43,7 +43,7 @@ public:
 class RemoteConfigsService {
 public:
     /// What the container builds it with.
-    using ConstructorArguments = composition::Arguments<composition::ApplicationUpdatedService>;
+    using ConstructorArguments = util::Arguments<engine::ApplicationUpdatedService>;
 
     /// The name of the built-in text resource holding a whole server answer.
     static constexpr std::string_view CONFIG_FROM_RESOURCES_PATH = "config";
@@ -92,7 +92,7 @@ public:
     /// Applies the start-up configuration: on the first run of a new version the saved answer is
     /// dropped; then the saved answer, else the built-in resource "config", is applied. A broken
     /// text is logged as an error and leaves the records read before the fault.
-    explicit RemoteConfigsService(const composition::ApplicationUpdatedService& applicationUpdatedService);
+    explicit RemoteConfigsService(const engine::ApplicationUpdatedService& applicationUpdatedService);
 
     RemoteConfigsService(const RemoteConfigsService&) = delete;
     RemoteConfigsService& operator=(const RemoteConfigsService&) = delete;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace progression {
 

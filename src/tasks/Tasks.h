@@ -17,7 +17,6 @@
 #include "tasks/TaskErrors.h"
 #include "tasks/UnsafeCompletionSource.h"
 #include "tasks/WaitWhileKiwoTask.h"
-#include "tasks/WebRequestOperationAwaiterExtensions.h"
 #include "tasks/WhenAllKiwoTask.h"
 #include "tasks/WhenAnyKiwoTask.h"
 #include "engine/core/NextFrame.h"

@@ -4,10 +4,10 @@
 
 #include "app/Arguments.h"
 #include "app/HeadlessApp.h"
+#include "engine/app/DebugCommands.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/DebugCommands.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/TempFolder.h"
 
 namespace app {

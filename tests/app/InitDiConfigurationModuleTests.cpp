@@ -11,18 +11,18 @@
 #include "app/AppComponents.h"
 #include "app/InitDiConfigurationModule.h"
 #include "app/PlayerModelService.h"
-#include "composition/ApplicationUpdatedService.h"
 #include "composition/Container.h"
 #include "composition/SocialSdk.h"
 #include "composition/SocialSdkService.h"
 #include "composition/TypeName.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/PreferenceStore.h"
 #include "engine/core/World.h"
+#include "engine/storage/PreferenceStore.h"
 #include "progression/ChestsModel.h"
 #include "progression/CoinsModel.h"
 #include "progression/GameSettingsModel.h"
@@ -35,7 +35,7 @@
 namespace app {
 namespace {
 
-using composition::ApplicationUpdatedService;
+using engine::ApplicationUpdatedService;
 using composition::Container;
 using composition::SocialSdk;
 using composition::SocialSdkService;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/ChestsConfig.h"
 #include "config/CommonCollectionConfig.h"
 #include "config/JsonConventions.h"
@@ -21,8 +20,9 @@
 #include "config/RemoteConfigsService.h"
 #include "config/SkinConfig.h"
 #include "config/StickmanConfig.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/Resources.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/TempFolder.h"
 
 // The configuration the game ships with (assets/texts/config.json), checked for what the game
@@ -257,7 +257,7 @@ TEST(BuiltInConfigTest, ServiceStartsFromTheBuiltInTextWhenNothingIsSaved) {
     const engine::PreferenceStore::Scope preferences(store);
     engine::Resources resources(OVANDREL_ASSETS_DIR);
     const engine::Resources::Scope builtIn(resources);
-    const composition::ApplicationUpdatedService updated("1.0.0");
+    const engine::ApplicationUpdatedService updated("1.0.0");
 
     const RemoteConfigsService service(updated);
 

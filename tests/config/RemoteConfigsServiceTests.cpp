@@ -7,14 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/ConfigEndpoints.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
-#include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
+#include "engine/net/WebRequestPump.h"
+#include "engine/storage/PreferenceStore.h"
 #include "services/ConfigServer.h"
 #include "support/ConsoleCapture.h"
 #include "support/EnvironmentGuard.h"
@@ -62,7 +63,7 @@ protected:
         SetBuiltIn(Answer({{"Common", "Common", Common("GO")}, {"skins", "skins", Skins("default")}}));
         OpenStore();
         // Let the network work a little each frame instead of spinning through simulated frames.
-        _engine.InputHook().Add([this] { _engine.WebRequests().Wait(2); });
+        _engine.InputHook().Add([this] { _webRequests.System().Wait(2); });
     }
 
     void SetBuiltIn(const std::string& text) { _folder.Write("assets/texts/config.json", text); }
@@ -80,9 +81,9 @@ protected:
     /// A service for a run of `version`, after a run of `lastVersion` (none: first run).
     std::unique_ptr<RemoteConfigsService> Start(const std::optional<std::string>& lastVersion = "1.0",
                                                 const std::string& version = "1.0") {
-        if (lastVersion) Store().SetString(composition::ApplicationUpdatedService::_prefsKey, *lastVersion);
+        if (lastVersion) Store().SetString(engine::ApplicationUpdatedService::_prefsKey, *lastVersion);
         Store().Save();
-        const composition::ApplicationUpdatedService updated(version);
+        const engine::ApplicationUpdatedService updated(version);
         return std::make_unique<RemoteConfigsService>(updated);
     }
 
@@ -97,6 +98,7 @@ protected:
     std::optional<engine::PreferenceStore> _store;
     std::optional<engine::PreferenceStore::Scope> _storeScope;
     engine::Engine _engine;
+    engine::WebRequestPump _webRequests{_engine};
     testsupport::ConsoleCapture _log;
 };
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "composition/ApplicationUpdatedService.h"
 #include "config/PeriodicGiftConfig.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/Clock.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/MainThread.h"
-#include "engine/core/PreferenceStore.h"
 #include "engine/core/Resources.h"
 #include "engine/core/WorkQueue.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
@@ -98,7 +98,7 @@ private:
         engine::PreferenceStore::Scope storeScope(store);
         engine::Resources resources(_folder.Path() / "assets");
         engine::Resources::Scope resourcesScope(resources);
-        const composition::ApplicationUpdatedService updated("1.0.0");
+        const engine::ApplicationUpdatedService updated("1.0.0");
         return std::make_unique<config::RemoteConfigsService>(updated);
     }
 

@@ -21,10 +21,6 @@
 #include "engine/core/ConsoleLog.h"
 #include "util/Errors.h"
 
-#ifndef OVANDREL_VERSION
-#error "OVANDREL_VERSION must be defined by the build"
-#endif
-
 #if defined(__APPLE__)
 #include <TargetConditionals.h>
 #endif
@@ -55,6 +51,8 @@ constexpr bool BuiltForDevelopment = true;
 
 std::atomic<bool> g_development{false};
 
+ProductDescription g_description;  // set at start-up, before other threads read it
+
 std::mutex g_mutex;
 std::filesystem::path g_folder;           // guarded by g_mutex; empty: the default
 std::optional<std::string> g_identifier;  // guarded by g_mutex
@@ -78,16 +76,23 @@ std::string HomeFolder() {
 }
 
 std::filesystem::path DefaultDataFolder() {
-    if (std::string own = Environment("OVANDREL_DATA_DIR"); !own.empty()) return own;
-    // Relative values of XDG_DATA_HOME are invalid and ignored.
-    if (std::string xdg = Environment("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') {
-        return std::filesystem::path(xdg) / "ovandrel";
+    const ProductDescription& product = g_description;
+    if (!product.DataFolderVariable.empty()) {
+        if (std::string own = Environment(product.DataFolderVariable.c_str()); !own.empty()) return own;
     }
-    if (std::string home = HomeFolder(); !home.empty()) {
-        return std::filesystem::path(home) / ".local" / "share" / "ovandrel";
+    if (!product.DataFolderName.empty()) {
+        // Relative values of XDG_DATA_HOME are invalid and ignored.
+        if (std::string xdg = Environment("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') {
+            return std::filesystem::path(xdg) / product.DataFolderName;
+        }
+        if (std::string home = HomeFolder(); !home.empty()) {
+            return std::filesystem::path(home) / ".local" / "share" / product.DataFolderName;
+        }
     }
-    throw util::InvalidOperationException(
-        "No folder for application data: set OVANDREL_DATA_DIR, XDG_DATA_HOME or HOME");
+    std::string hint = product.DataFolderVariable.empty() ? "" : "set " + product.DataFolderVariable;
+    if (!product.DataFolderName.empty()) hint += (hint.empty() ? "set " : ", ") + std::string("XDG_DATA_HOME or HOME");
+    throw util::InvalidOperationException("No folder for application data: " +
+                                          (hint.empty() ? std::string("the product names none") : hint));
 }
 
 std::optional<std::string> ReadIdentifier(const std::filesystem::path& file) {
@@ -161,9 +166,25 @@ void WriteAtomically(const std::filesystem::path& file, const std::string& text)
 
 std::string_view ApplicationInfo::Platform() noexcept { return PlatformName; }
 
-std::string_view ApplicationInfo::Version() noexcept { return OVANDREL_VERSION; }
+void ApplicationInfo::Describe(ProductDescription description) {
+    std::lock_guard lock(g_mutex);
+    g_description = std::move(description);
+    g_identifier.reset();
+}
 
-std::string_view ApplicationInfo::ProductName() noexcept { return "Ovandrel"; }
+const ProductDescription& ApplicationInfo::Description() noexcept { return g_description; }
+
+std::string_view ApplicationInfo::Version() noexcept { return g_description.Version; }
+
+std::string_view ApplicationInfo::ProductName() noexcept { return g_description.Name; }
+
+std::filesystem::path ApplicationInfo::AssetsFolder() {
+    const ProductDescription& product = g_description;
+    if (!product.AssetsVariable.empty()) {
+        if (std::string own = Environment(product.AssetsVariable.c_str()); !own.empty()) return own;
+    }
+    return product.AssetsFolder.empty() ? std::filesystem::path("assets") : product.AssetsFolder;
+}
 
 bool ApplicationInfo::IsDevelopmentBuild() noexcept {
     return BuiltForDevelopment || g_development.load(std::memory_order_relaxed);

@@ -9,8 +9,6 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
-
 FrameDriver MakeDriver(const EngineOptions& options) {
     if (options.RealTime) return FrameDriver::RealTime(options.TargetFrameRate);
     return FrameDriver(options.FrameTime);
@@ -50,23 +48,22 @@ void FrameHook::Run() {
 Engine::Engine(EngineOptions options)
     : _frames(MakeDriver(options)),
       _world(std::make_unique<World>()),
-      _scenes(std::make_unique<SceneManager>(*_world)),
-      _previous(g_current) {
+      _scenes(std::make_unique<SceneManager>(*_world)) {
     Random::Seed(options.Seed);
     _frames.SetSteps([this](Duration delta) { BeforeQueue(delta); }, [this](Duration) { AfterQueue(); });
-    g_current = this;
+    _current.emplace(*this);
 }
 
 Engine::~Engine() {
     // Destruction steps run while the engine is whole and current: they may still post work (the
     // queue outlives them) or let go of their scene-loaded subscriptions.
     _world->DestroyAll();
-    g_current = _previous;
+    _current.reset();
     _scenes.reset();
     _world.reset();
 }
 
-Engine* Engine::Current() noexcept { return g_current; }
+Engine* Engine::Current() noexcept { return util::Ambient<Engine>::Installed(); }
 
 void Engine::SetApplicationPaused(bool paused) { _world->SetApplicationPaused(paused); }
 
@@ -75,7 +72,7 @@ void Engine::BeforeQueue(Duration delta) {
     _deltaSeconds = std::chrono::duration<float>(delta).count();
     _timeSinceStart += std::chrono::duration<double>(delta).count();
     _input.Run();
-    _webRequests.Poll();
+    _poll.Run();
     _accumulated += delta;
     for (int steps = 0; _accumulated >= FixedStep; ++steps) {
         if (steps == MaxFixedStepsPerFrame) {

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/WebRequestSystem.h"
 #include "engine/core/World.h"
+#include "util/Ambient.h"
 
 namespace engine {
 
@@ -47,7 +48,7 @@ private:
 
 /// The frame loop around a world:
 ///
-/// 1. input, then completed web requests; 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
+/// 1. input, then the poll hook (completed web requests); 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
 ///    fixed step, then the physics hook); 3. components' per-frame step; 4. the main-thread work
 ///    queue; 5. the late hooks (tweens, animation); 6. components' late step (constraints,
 ///    camera); 7. drawing; 8. destruction of what was marked during the frame, then a scene load
@@ -63,14 +64,13 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine whose frame loop runs (the last one made that is still alive).
+    /// The engine whose frame loop runs (the last one made that is still alive); engines end in
+    /// the reverse order they were made.
     static Engine* Current() noexcept;
 
     World& GetWorld() noexcept { return *_world; }
     SceneManager& Scenes() noexcept { return *_scenes; }
     FrameDriver& Frames() noexcept { return _frames; }
-    /// The engine's web requests (the current ones while the engine lives), polled every frame.
-    WebRequestSystem& WebRequests() noexcept { return _webRequests; }
 
     void RunFrame() { _frames.RunFrame(); }
     void RunFrames(std::int64_t count) { _frames.RunFrames(count); }
@@ -82,6 +82,9 @@ public:
     void SetApplicationPaused(bool paused);
 
     FrameHook& InputHook() noexcept { return _input; }
+    /// Runs right after the input hook: work the frame waits on from outside, such as the web
+    /// requests of a `WebRequestPump`.
+    FrameHook& PollHook() noexcept { return _poll; }
     /// Runs after the components' fixed step in every fixed step.
     FrameHook& PhysicsHook() noexcept { return _physics; }
     FrameHook& LateHook() noexcept { return _late; }
@@ -97,18 +100,18 @@ private:
     void AfterQueue();
 
     FrameDriver _frames;
-    WebRequestSystem _webRequests;
-    WebRequestSystem::Scope _webRequestScope{_webRequests};
     std::unique_ptr<World> _world;
     std::unique_ptr<SceneManager> _scenes;
     FrameHook _input;
+    FrameHook _poll;
     FrameHook _physics;
     FrameHook _late;
     FrameHook _draw;
     Duration _accumulated{0};
     float _deltaSeconds = 0.0f;
     double _timeSinceStart = 0.0;
-    Engine* _previous = nullptr;
+    /// Makes this engine the current one from its construction until its destruction steps ran.
+    std::optional<util::Ambient<Engine>::Scope> _current;
 };
 
 }  // namespace engine

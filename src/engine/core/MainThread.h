@@ -2,6 +2,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/WorkQueue.h"
+#include "util/Ambient.h"
 
 namespace engine {
 
@@ -16,17 +17,24 @@ public:
     /// Posts work to the current queue.
     static void Post(WorkQueue::Work work) { CurrentQueue().Post(std::move(work)); }
 
-    /// Installs a clock and a queue until destroyed; scopes nest.
+private:
+    /// The clock and queue a scope installs, held as one ambient service.
+    struct Loop {
+        Clock& clock;
+        WorkQueue& queue;
+    };
+
+public:
+    /// Installs a clock and a queue until destroyed; scopes nest and end in order.
     class Scope {
     public:
-        Scope(Clock& clock, WorkQueue& queue) noexcept;
-        ~Scope();
+        Scope(Clock& clock, WorkQueue& queue) noexcept : _loop{clock, queue}, _scope(_loop) {}
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
-        Clock* _previousClock;
-        WorkQueue* _previousQueue;
+        Loop _loop;
+        util::Ambient<Loop>::Scope _scope;
     };
 };
 

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/ApplicationInfo.h"
 #include "engine/core/MainThread.h"
 #include "util/Errors.h"
 
@@ -27,9 +28,6 @@ namespace fs = std::filesystem;
 enum class Resources::Kind : int { Text, Scene, Template, Sprite };
 
 namespace {
-
-/// The environment variable that points the game at another assets folder.
-constexpr const char* AssetsVariable = "OVANDREL_ASSETS_DIR";
 
 struct KindInfo {
     std::string_view Label;
@@ -175,8 +173,6 @@ std::pair<int, int> ReadPngSize(const fs::path& file) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-Resources* g_current = nullptr;
-
 }  // namespace
 
 struct Resources::State {
@@ -271,16 +267,7 @@ Resources::Resources(fs::path root) : _state(std::make_shared<State>()) {
 
 Resources::~Resources() = default;
 
-fs::path Resources::DefaultRoot() {
-    if (const char* fromEnvironment = std::getenv(AssetsVariable); fromEnvironment && *fromEnvironment) {
-        return fromEnvironment;
-    }
-#ifdef OVANDREL_ASSETS_DIR
-    return OVANDREL_ASSETS_DIR;
-#else
-    return "assets";
-#endif
-}
+fs::path Resources::DefaultRoot() { return ApplicationInfo::AssetsFolder(); }
 
 const fs::path& Resources::Root() const noexcept { return _state->Root; }
 
@@ -358,13 +345,9 @@ void Resources::ClearCache() noexcept {
 }
 
 Resources& Resources::Current() {
-    if (g_current) return *g_current;
+    if (Resources* installed = util::Ambient<Resources>::Installed()) return *installed;
     static Resources defaults(DefaultRoot());
     return defaults;
 }
-
-Resources::Scope::Scope(Resources& resources) noexcept : _previous(g_current) { g_current = &resources; }
-
-Resources::Scope::~Scope() { g_current = _previous; }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ResourceLoad.h"
+#include "util/Ambient.h"
 
 namespace engine {
 
@@ -56,8 +57,8 @@ public:
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 
-    /// The assets folder of the game: the `OVANDREL_ASSETS_DIR` environment variable when set and
-    /// not empty, else the folder the build was configured with.
+    /// The assets folder of the game: `ApplicationInfo::AssetsFolder()`, as the program described
+    /// it at start-up.
     static std::filesystem::path DefaultRoot();
 
     /// The assets folder read from.
@@ -112,17 +113,8 @@ public:
     /// `DefaultRoot()`.
     static Resources& Current();
 
-    /// Makes `resources` the current ones until destroyed; scopes nest.
-    class Scope {
-    public:
-        explicit Scope(Resources& resources) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        Resources* _previous;
-    };
+    /// Makes resources the current ones until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<Resources>::Scope;
 
 private:
     enum class Kind : int;

@@ -6,8 +6,6 @@
 
 namespace engine::ui {
 namespace {
-Screen* installed = nullptr;
-
 void CheckResolution(int width, int height) {
     if (width <= 0 || height <= 0) {
         throw util::ArgumentException(
@@ -23,14 +21,10 @@ Screen::Screen(int width, int height, float dpi) : _width(width), _height(height
 }
 
 Screen& Screen::Current() {
-    if (installed) return *installed;
+    if (Screen* installed = util::Ambient<Screen>::Installed()) return *installed;
     static Screen fallback;
     return fallback;
 }
-
-Screen::Scope::Scope(Screen& screen) noexcept : _previous(installed) { installed = &screen; }
-
-Screen::Scope::~Scope() { installed = _previous; }
 
 void Screen::SetResolution(int width, int height) {
     CheckResolution(width, height);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/ui/Rect.h"
+#include "util/Ambient.h"
 #include "util/Event.h"
 
 namespace engine::ui {
@@ -26,17 +27,8 @@ public:
     /// The installed screen (the innermost live scope), else a process-wide default screen.
     static Screen& Current();
 
-    /// Makes `screen` the current one until destroyed; scopes nest.
-    class Scope {
-    public:
-        explicit Scope(Screen& screen) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        Screen* _previous;
-    };
+    /// Makes a screen the current one until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<Screen>::Scope;
 
     /// Width in pixels.
     int Width() const noexcept { return _width; }

@@ -16,10 +16,13 @@
 #include "support/ConsoleCapture.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempFolder.h"
+#include "support/DescribedProduct.h"
+#include "util/Errors.h"
 
 namespace engine {
 namespace {
 
+using testsupport::DescribedProduct;
 using testsupport::EnvironmentGuard;
 
 namespace fs = std::filesystem;
@@ -68,17 +71,27 @@ protected:
     fs::path data;
 };
 
-TEST(ApplicationInfo, DescribesTheProgram) {
+TEST(ApplicationInfo, KnowsOnlyTheProductTheProgramDescribes) {
 #ifdef __linux__
     EXPECT_EQ(ApplicationInfo::Platform(), "Linux");
 #endif
-    EXPECT_EQ(ApplicationInfo::ProductName(), "Ovandrel");
-    EXPECT_EQ(ApplicationInfo::Version(), OVANDREL_VERSION);
-    unsigned major = 0, minor = 0, patch = 0;
-    char end = 0;
-    EXPECT_EQ(std::sscanf(std::string(ApplicationInfo::Version()).c_str(), "%u.%u.%u%c", &major, &minor, &patch, &end),
-              3)
-        << ApplicationInfo::Version();
+    EnvironmentGuard guard({"TESTGAME_ASSETS_DIR"});
+    EnvironmentGuard::Set("TESTGAME_ASSETS_DIR", std::nullopt);
+    EXPECT_EQ(ApplicationInfo::ProductName(), "Untitled");
+    EXPECT_EQ(ApplicationInfo::Version(), "0.0.0");
+    EXPECT_EQ(ApplicationInfo::AssetsFolder(), fs::path("assets"));
+    EXPECT_THROW(ApplicationInfo::DataFolder(), util::InvalidOperationException);
+    {
+        const DescribedProduct product;
+        EXPECT_EQ(ApplicationInfo::ProductName(), "Testgame");
+        EXPECT_EQ(ApplicationInfo::Version(), "2.3.4");
+        EXPECT_EQ(ApplicationInfo::AssetsFolder(), fs::path("/opt/testgame/assets"));
+        EnvironmentGuard::Set("TESTGAME_ASSETS_DIR", "/srv/elsewhere");
+        EXPECT_EQ(ApplicationInfo::AssetsFolder(), fs::path("/srv/elsewhere"));
+        EnvironmentGuard::Set("TESTGAME_ASSETS_DIR", "");
+        EXPECT_EQ(ApplicationInfo::AssetsFolder(), fs::path("/opt/testgame/assets"));
+    }
+    EXPECT_EQ(ApplicationInfo::ProductName(), "Untitled");
 }
 
 TEST(ApplicationInfo, DevelopmentModeFollowsTheBuildAndTheFlag) {
@@ -159,31 +172,32 @@ TEST_F(ApplicationInfoTest, AnIdThatCannotBeSavedServesThisRunWithAWarning) {
     EXPECT_NE(warnings[0].find((root / "blocked" / "device-id").string()), std::string::npos) << warnings[0];
 }
 
-TEST_F(ApplicationInfoTest, TheDefaultFolderComesFromTheEnvironment) {
-    EnvironmentGuard guard({"OVANDREL_DATA_DIR", "XDG_DATA_HOME", "HOME"});
+TEST_F(ApplicationInfoTest, TheDefaultFolderComesFromTheProductAndTheEnvironment) {
+    EnvironmentGuard guard({"TESTGAME_DATA_DIR", "XDG_DATA_HOME", "HOME"});
+    const DescribedProduct product;
     using Value = std::optional<std::string>;
     struct Case {
         Value own, xdg, home;
         fs::path expected;
     };
     const std::vector<Case> cases = {
-        {"/srv/ovandrel", "/xdg", "/home/ann", "/srv/ovandrel"},
-        {std::nullopt, "/xdg", "/home/ann", "/xdg/ovandrel"},
-        {"", "/xdg", "/home/ann", "/xdg/ovandrel"},
-        {std::nullopt, "relative/xdg", "/home/ann", "/home/ann/.local/share/ovandrel"},
-        {std::nullopt, std::nullopt, "/home/ann", "/home/ann/.local/share/ovandrel"},
-        {std::nullopt, "", "/home/bob", "/home/bob/.local/share/ovandrel"},
+        {"/srv/testgame", "/xdg", "/home/ann", "/srv/testgame"},
+        {std::nullopt, "/xdg", "/home/ann", "/xdg/testgame"},
+        {"", "/xdg", "/home/ann", "/xdg/testgame"},
+        {std::nullopt, "relative/xdg", "/home/ann", "/home/ann/.local/share/testgame"},
+        {std::nullopt, std::nullopt, "/home/ann", "/home/ann/.local/share/testgame"},
+        {std::nullopt, "", "/home/bob", "/home/bob/.local/share/testgame"},
     };
     ApplicationInfo::SetDataFolder({});
     for (const Case& c : cases) {
-        EnvironmentGuard::Set("OVANDREL_DATA_DIR", c.own);
+        EnvironmentGuard::Set("TESTGAME_DATA_DIR", c.own);
         EnvironmentGuard::Set("XDG_DATA_HOME", c.xdg);
         EnvironmentGuard::Set("HOME", c.home);
         EXPECT_EQ(ApplicationInfo::DataFolder(), c.expected);
     }
 
     // The identifier is kept in the default folder when no folder is set.
-    EnvironmentGuard::Set("OVANDREL_DATA_DIR", data.string());
+    EnvironmentGuard::Set("TESTGAME_DATA_DIR", data.string());
     ApplicationInfo::SetDataFolder({});
     const std::string id = ApplicationInfo::DeviceUniqueIdentifier();
     EXPECT_EQ(ReadFile(IdFile()), id + "\n");

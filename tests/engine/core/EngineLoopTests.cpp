@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include <thread>
-
 #include "EngineTestSupport.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
-#include "engine/core/WebRequest.h"
 #include "util/Errors.h"
 
 namespace engine::testing {
@@ -124,38 +119,6 @@ TEST(EngineLoop, TheRealClockWaitsForTheFrameSlot) {
     engine.RunFrame();
     EXPECT_GE(engine.Frames().CurrentClock().Monotonic() - slower, 45ms);
     EXPECT_THROW(engine.Frames().SetTargetFrameRate(-1), util::ArgumentException);
-}
-
-TEST(EngineLoop, WebRequestsCompleteOnTheMainThreadDuringFrames) {
-    httplib::Server server;
-    server.Get("/config", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"({"ident": "config"})", "application/json");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(1ms);
-
-    {
-        Engine engine;
-        // Wait for the network a little each frame instead of spinning through simulated frames.
-        engine.InputHook().Add([&] { engine.WebRequests().Wait(2); });
-        const auto request = WebRequest::Create("http://127.0.0.1:" + std::to_string(port) + "/config", "GET");
-        std::int64_t completedInFrame = -1;
-        std::thread::id completedOn;
-        request->OnCompleted([&](WebRequest&) {
-            completedInFrame = engine.Frames().FrameCount();
-            completedOn = std::this_thread::get_id();
-        });
-        request->Send();
-        EXPECT_EQ(completedInFrame, -1) << "nothing completes outside a frame";
-        ASSERT_TRUE(engine.RunUntil([&] { return request->IsDone(); }, 5'000));
-        EXPECT_GE(completedInFrame, 0);
-        EXPECT_EQ(completedOn, std::this_thread::get_id());
-        EXPECT_EQ(request->ResponseCode(), 200);
-        EXPECT_EQ(request->DownloadedText(), R"({"ident": "config"})");
-    }
-    server.stop();
-    serving.join();
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "engine/core/Resources.h"
 #include "util/Errors.h"
 #include "support/ConsoleCapture.h"
+#include "support/DescribedProduct.h"
+#include "support/EnvironmentGuard.h"
 #include "support/TempFolder.h"
 
 namespace engine {
@@ -381,18 +383,13 @@ TEST(ResourcesCurrent, ScopesNestAndTheDefaultUsesTheDefaultRoot) {
     EXPECT_EQ(&Resources::Current(), &fallback);
 }
 
-TEST(ResourcesCurrent, TheDefaultRootFollowsTheEnvironment) {
-    const char* before = std::getenv("OVANDREL_ASSETS_DIR");
-    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-
-    ::setenv("OVANDREL_ASSETS_DIR", "/srv/ovandrel/assets", 1);
-    EXPECT_EQ(Resources::DefaultRoot(), fs::path("/srv/ovandrel/assets"));
-    ::setenv("OVANDREL_ASSETS_DIR", "", 1);
-    EXPECT_EQ(Resources::DefaultRoot(), fs::path(OVANDREL_ASSETS_DIR));
-    ::unsetenv("OVANDREL_ASSETS_DIR");
-    EXPECT_EQ(Resources::DefaultRoot(), fs::path(OVANDREL_ASSETS_DIR));
-
-    if (saved) ::setenv("OVANDREL_ASSETS_DIR", saved->c_str(), 1);
+TEST(ResourcesCurrent, TheDefaultRootIsTheDescribedProductsAssetsFolder) {
+    testsupport::EnvironmentGuard guard({"TESTGAME_ASSETS_DIR"});
+    const testsupport::DescribedProduct product;
+    testsupport::EnvironmentGuard::Set("TESTGAME_ASSETS_DIR", "/srv/testgame/assets");
+    EXPECT_EQ(Resources::DefaultRoot(), fs::path("/srv/testgame/assets"));
+    testsupport::EnvironmentGuard::Set("TESTGAME_ASSETS_DIR", std::nullopt);
+    EXPECT_EQ(Resources::DefaultRoot(), fs::path("/opt/testgame/assets"));
     EXPECT_THROW(Resources(fs::path()), util::ArgumentException);
 }
 

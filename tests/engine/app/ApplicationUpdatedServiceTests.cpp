@@ -3,17 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "composition/ApplicationUpdatedService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/TempFolder.h"
 
-namespace composition {
+namespace engine {
 namespace {
 
 TEST(ApplicationUpdatedService, TellsTheFirstRunOfEachVersionAndStoresItAtOnce) {
     const testsupport::TempFolder folder("ovandrel-updated");
-    const auto file = engine::PreferenceStore::FileIn(folder.Path());
+    const auto file = PreferenceStore::FileIn(folder.Path());
     const struct {
         const char* run;
         const char* version;
@@ -27,8 +27,8 @@ TEST(ApplicationUpdatedService, TellsTheFirstRunOfEachVersionAndStoresItAtOnce) 
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.run);
-        engine::PreferenceStore store(file);
-        const engine::PreferenceStore::Scope scope(store);
+        PreferenceStore store(file);
+        const PreferenceStore::Scope scope(store);
         const ApplicationUpdatedService service(run.version);
         EXPECT_EQ(service.VersionUpdated(), run.updated);
         EXPECT_EQ(store.GetString(ApplicationUpdatedService::_prefsKey), run.version);
@@ -38,12 +38,12 @@ TEST(ApplicationUpdatedService, TellsTheFirstRunOfEachVersionAndStoresItAtOnce) 
 
 TEST(ApplicationUpdatedService, ComparesWithTheRunningProgramsVersion) {
     const testsupport::TempFolder folder("ovandrel-updated");
-    engine::PreferenceStore store(engine::PreferenceStore::FileIn(folder.Path()));
-    const engine::PreferenceStore::Scope scope(store);
+    PreferenceStore store(PreferenceStore::FileIn(folder.Path()));
+    const PreferenceStore::Scope scope(store);
     EXPECT_TRUE(ApplicationUpdatedService().VersionUpdated());
-    EXPECT_EQ(store.GetString(ApplicationUpdatedService::_prefsKey), engine::ApplicationInfo::Version());
+    EXPECT_EQ(store.GetString(ApplicationUpdatedService::_prefsKey), ApplicationInfo::Version());
     EXPECT_FALSE(ApplicationUpdatedService().VersionUpdated());
 }
 
 }  // namespace
-}  // namespace composition
+}  // namespace engine

@@ -1,9 +1,11 @@
-#include "tasks/WebRequestOperationAwaiterExtensions.h"
+#include "http/WebRequestOperationAwaiterExtensions.h"
 
 #include "engine/core/NextFrame.h"
 #include "util/Errors.h"
 
-namespace tasks {
+namespace http {
+
+using namespace tasks;
 
 WebRequestOperationAwaiter::WebRequestOperationAwaiter(std::shared_ptr<engine::WebRequest> webRequestOperation)
     : _webRequest(std::move(webRequestOperation)) {
@@ -27,4 +29,4 @@ IKiwoTask<std::shared_ptr<engine::WebRequest>> WebRequestOperationAwaiterExtensi
     co_return std::move(request);
 }
 
-}  // namespace tasks
+}  // namespace http

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/Ambient.h"
+
 namespace engine {
 
 class WebRequest;
@@ -49,19 +51,8 @@ public:
     /// The system that requests created without an explicit one go through.
     static WebRequestSystem& Current();
 
-    /// Installs a system as the current one until destroyed; scopes nest.
-    class Scope {
-    public:
-        /// Makes `system` the current one.
-        explicit Scope(WebRequestSystem& system) noexcept;
-        /// Puts back the system that was current before.
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        WebRequestSystem* _previous;
-    };
+    /// Installs a system as the current one until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<WebRequestSystem>::Scope;
 
 private:
     friend class WebRequest;

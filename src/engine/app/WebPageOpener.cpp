@@ -1,4 +1,4 @@
-#include "engine/core/WebPageOpener.h"
+#include "engine/app/WebPageOpener.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "engine/core/DebugCommands.h"
+#include "engine/app/DebugCommands.h"
 
 #include <algorithm>
 #include <charconv>

@@ -16,19 +16,24 @@
 #include <thread>
 #include <vector>
 
-#include "TaskTestSupport.h"
 #include "engine/core/Engine.h"
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
+#include "engine/net/WebRequestPump.h"
+#include "http/WebRequestOperationAwaiterExtensions.h"
+#include "tasks/Tasks.h"
+#include "tasks/TaskTestSupport.h"
 #include "support/ConsoleCapture.h"
 
 // Web requests awaited in flows, in the engine's frame loop on the simulated clock, against a
 // loopback server. The network works a little in every frame (the input step waits for it), so
 // a request takes real time but only a few hundred frames at most.
 
-namespace tasks::testing {
+namespace http {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace tasks;
+using namespace tasks::testing;
 using Request = std::shared_ptr<engine::WebRequest>;
 
 /// A port on loopback that nothing listens on: bound, then closed again.
@@ -85,12 +90,13 @@ protected:
         while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(_server.is_running());
         _engine.emplace();
-        _engine->InputHook().Add([this] { _engine->WebRequests().Wait(2); });
+        _webRequests.emplace(*_engine);
+        _engine->InputHook().Add([this] { _webRequests->System().Wait(2); });
     }
 
     void TearDown() override {
         // The client goes first, so its kept-alive connections close and the server's workers end.
-        _engine.reset();
+        EndEngine();
         Release();
         if (_thread.joinable()) {
             _server.stop();
@@ -108,6 +114,12 @@ protected:
 
     /// Runs frames until `condition` holds; false when it does not within the limit.
     bool RunUntil(const std::function<bool()>& condition) { return _engine->RunUntil(condition, 3'000); }
+
+    /// Ends the engine and, first, its web requests.
+    void EndEngine() {
+        _webRequests.reset();
+        _engine.reset();
+    }
 
     std::int64_t Frames() { return _engine->Frames().FrameCount(); }
 
@@ -132,6 +144,7 @@ protected:
     bool _released = false;
     std::atomic<bool> _heldStarted{false};
     std::optional<engine::Engine> _engine;
+    std::optional<engine::WebRequestPump> _webRequests;
     testsupport::ConsoleCapture _log;
 };
 
@@ -248,7 +261,7 @@ TEST_F(WebRequestFlow, WhenTheEngineGoesFirstTheTaskStaysPendingAndLetsGoOfItsWa
     ASSERT_TRUE(RunUntil([&] { return _heldStarted.load(); }));
     const std::size_t reported = reports.values.size();
 
-    _engine.reset();
+    EndEngine();
     EXPECT_TRUE(request->IsDone());
     EXPECT_EQ(request->Error(), "Request aborted");
     EXPECT_EQ(task.Status(), KiwoTaskStatus::Pending) << "no frame is left to find it done";
@@ -285,4 +298,4 @@ TEST_F(WebRequestFlow, AbsentArgumentsRejectTheTask) {
 }
 
 }  // namespace
-}  // namespace tasks::testing
+}  // namespace http

@@ -4,12 +4,12 @@
 #include <memory>
 #include <type_traits>
 
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
 #include "tasks/AsyncOperationAwaiterExtensions.h"
 #include "tasks/IKiwoTask.h"
 #include "tasks/ProgressTracker.h"
 
-namespace tasks {
+namespace http {
 
 /// Awaits an engine web request: done at once if the request is; otherwise the flow resumes on
 /// the first frame that finds it done (a response of any status, a network error, a time-out, an
@@ -25,7 +25,7 @@ public:
     void await_suspend(std::coroutine_handle<Promise> flow) const {
         static_assert(std::is_base_of_v<util::RefCounted, Promise>,
                       "web requests are awaited in flows returning IKiwoTask or FireAndForget");
-        detail::OperationCheck<Promise>::Post(_webRequest, util::Ref<Promise>(&flow.promise()));
+        tasks::detail::OperationCheck<Promise>::Post(_webRequest, util::Ref<Promise>(&flow.promise()));
     }
 
     std::shared_ptr<engine::WebRequest> await_resume() const noexcept { return _webRequest; }
@@ -46,9 +46,9 @@ struct WebRequestOperationAwaiterExtensions {
     /// the reports on the next frame. The flow lets go of the request and the tracker when it
     /// ends, even while its task is still held; should the engine's work queue go away first, the
     /// task stays pending and lets go of whatever waits on it.
-    static IKiwoTask<std::shared_ptr<engine::WebRequest>> WithProgressTracker(
+    static tasks::IKiwoTask<std::shared_ptr<engine::WebRequest>> WithProgressTracker(
         std::shared_ptr<engine::WebRequest> webRequestOperation,
-        std::shared_ptr<IProgressTracker<float>> progressTracker);
+        std::shared_ptr<tasks::IProgressTracker<float>> progressTracker);
 };
 
-}  // namespace tasks
+}  // namespace http

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace composition {
+namespace engine {
 
 /// Tells whether this run is the first one of a newly installed application version: it
 /// compares the version stored in the preference store with the running one, once, at
@@ -12,7 +12,7 @@ public:
     /// The preference key of the last version that ran.
     static constexpr std::string_view _prefsKey = "lastBuildVersionKey";
 
-    /// Compares the stored version with `engine::ApplicationInfo::Version()` in the current
+    /// Compares the stored version with `ApplicationInfo::Version()` in the current
     /// preference store, and on a difference stores the running version and saves at once.
     ApplicationUpdatedService();
 
@@ -26,4 +26,4 @@ private:
     bool _isVersionUpdated = false;
 };
 
-}  // namespace composition
+}  // namespace engine

@@ -34,11 +34,12 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/PreferenceStore.h"
-#include "util/Errors.h"
+#include "engine/storage/PreferenceStore.h"
 #include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/DescribedProduct.h"
 #include "support/EnvironmentGuard.h"
+#include "support/TempFolder.h"
+#include "util/Errors.h"
 
 namespace engine {
 namespace {
@@ -709,9 +710,10 @@ TEST_F(PreferenceStoreTest, AnEmptyKeyIsAnArgumentError) {
 }
 
 TEST(PreferenceStorePaths, TheStoreLivesInTheApplicationsDataFolder) {
-    EnvironmentGuard guard({"OVANDREL_DATA_DIR"});
-    EnvironmentGuard::Set("OVANDREL_DATA_DIR", "/games/ovandrel-data");
-    EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/games/ovandrel-data/preferences.db"));
+    EnvironmentGuard guard({"TESTGAME_DATA_DIR"});
+    const testsupport::DescribedProduct product;
+    EnvironmentGuard::Set("TESTGAME_DATA_DIR", "/games/testgame-data");
+    EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/games/testgame-data/preferences.db"));
     ApplicationInfo::SetDataFolder("/srv/chosen");  // what --data-dir sets
     EXPECT_EQ(PreferenceStore::DefaultFile(), fs::path("/srv/chosen/preferences.db"));
     ApplicationInfo::SetDataFolder({});

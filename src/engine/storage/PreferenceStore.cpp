@@ -1,4 +1,4 @@
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
 #include "engine/core/ApplicationInfo.h"
 
@@ -154,19 +154,11 @@ std::filesystem::path PreferenceStore::FileIn(const std::filesystem::path& dataF
 
 std::filesystem::path PreferenceStore::DefaultFile() { return FileIn(DefaultDataFolder()); }
 
-namespace {
-PreferenceStore* g_currentStore = nullptr;
-}  // namespace
-
 PreferenceStore& PreferenceStore::Current() {
-    if (g_currentStore) return *g_currentStore;
+    if (PreferenceStore* installed = util::Ambient<PreferenceStore>::Installed()) return *installed;
     static PreferenceStore defaults(DefaultFile());
     return defaults;
 }
-
-PreferenceStore::Scope::Scope(PreferenceStore& store) noexcept : _previous(g_currentStore) { g_currentStore = &store; }
-
-PreferenceStore::Scope::~Scope() { g_currentStore = _previous; }
 
 void PreferenceStore::CheckKey(std::string_view key) {
     if (key.empty()) throw util::ArgumentException("The preference key is empty.", "key");

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebRequest.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequest.h"
+#include "engine/net/WebRequestSystem.h"
+#include "support/DescribedProduct.h"
 #include "util/Errors.h"
 #include "support/ConsoleCapture.h"
 
@@ -29,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 /// Polls like the frame loop does, with a short sleep, until `condition` holds; false when it
 /// still does not after `limit`.
@@ -375,6 +375,7 @@ TEST_F(WebRequestTest, PostSendsTheRawBodyWithItsContentTypeAndNoExpectWait) {
 }
 
 TEST_F(WebRequestTest, RequestHeadersReachTheServer) {
+    const testsupport::DescribedProduct product;
     const auto request = WebRequest::Create(Url("/record"), "GET");
     request->SetRequestHeader("X-Custom", "first");
     request->SetRequestHeader("x-custom", "second value");
@@ -382,7 +383,7 @@ TEST_F(WebRequestTest, RequestHeadersReachTheServer) {
     const Seen seen = LastSeen();
     ASSERT_EQ(seen.headers.count("X-Custom"), 1u);
     EXPECT_EQ(seen.headers.find("X-Custom")->second, "second value");
-    EXPECT_THAT(seen.headers.find("User-Agent")->second, StartsWith("Ovandrel/"));
+    EXPECT_EQ(seen.headers.find("User-Agent")->second, "Testgame/2.3.4");
 }
 
 TEST_F(WebRequestTest, SetupIsFrozenOnceSentAndARequestIsSentOnce) {

@@ -1,4 +1,4 @@
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequestSystem.h"
 
 #include <curl/curl.h>
 
@@ -7,14 +7,12 @@
 #include <string>
 
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
 #include "util/Errors.h"
 
 namespace engine {
 
 namespace {
-
-WebRequestSystem* g_current = nullptr;
 
 /// libcurl's process-wide set-up, done once by whichever system comes first. It is never undone:
 /// curl's global clean-up is not safe while other code of the process may still use curl.
@@ -103,14 +101,10 @@ void WebRequestSystem::Wait(int timeoutMs) {
 }
 
 WebRequestSystem& WebRequestSystem::Current() {
-    if (g_current) return *g_current;
+    if (WebRequestSystem* installed = util::Ambient<WebRequestSystem>::Installed()) return *installed;
     static WebRequestSystem fallback;
     return fallback;
 }
-
-WebRequestSystem::Scope::Scope(WebRequestSystem& system) noexcept : _previous(g_current) { g_current = &system; }
-
-WebRequestSystem::Scope::~Scope() { g_current = _previous; }
 
 void WebRequestSystem::Start(std::shared_ptr<WebRequest> request) {
     void* handle = request->_handle;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "util/Ambient.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -91,8 +93,8 @@ public:
     /// The database file.
     const std::filesystem::path& File() const noexcept { return _file; }
 
-    /// The folder of the game's data: `ApplicationInfo::DataFolder()` (the `--data-dir` folder, else
-    /// `$OVANDREL_DATA_DIR`, else `$XDG_DATA_HOME/ovandrel`, else `~/.local/share/ovandrel`).
+    /// The folder of the game's data: `ApplicationInfo::DataFolder()` (the folder set, else the one
+    /// the product's description leads to).
     static std::filesystem::path DefaultDataFolder();
 
     /// The database file inside `dataFolder`.
@@ -105,17 +107,8 @@ public:
     /// `DefaultFile()`, opened at the first call and kept until the program ends.
     static PreferenceStore& Current();
 
-    /// Makes `store` the current one until destroyed; scopes nest.
-    class Scope {
-    public:
-        explicit Scope(PreferenceStore& store) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        PreferenceStore* _previous;
-    };
+    /// Makes a store the current one until destroyed; scopes nest and end in order.
+    using Scope = util::Ambient<PreferenceStore>::Scope;
 
 private:
     using Value = std::variant<std::string, std::int32_t, float>;

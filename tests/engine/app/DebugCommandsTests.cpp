@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DebugCommands.h"
+#include "engine/app/DebugCommands.h"
 #include "util/Errors.h"
 
 namespace engine {

@@ -1,16 +1,16 @@
-#include "composition/ApplicationUpdatedService.h"
+#include "engine/app/ApplicationUpdatedService.h"
 
 #include <string>
 
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/PreferenceStore.h"
+#include "engine/storage/PreferenceStore.h"
 
-namespace composition {
+namespace engine {
 
-ApplicationUpdatedService::ApplicationUpdatedService() : ApplicationUpdatedService(engine::ApplicationInfo::Version()) {}
+ApplicationUpdatedService::ApplicationUpdatedService() : ApplicationUpdatedService(ApplicationInfo::Version()) {}
 
 ApplicationUpdatedService::ApplicationUpdatedService(std::string_view runningVersion) {
-    auto& preferences = engine::PreferenceStore::Current();
+    auto& preferences = PreferenceStore::Current();
     const std::string stored = preferences.GetString(_prefsKey, "");
     _isVersionUpdated = stored != runningVersion;
     if (_isVersionUpdated) {
@@ -19,4 +19,4 @@ ApplicationUpdatedService::ApplicationUpdatedService(std::string_view runningVer
     }
 }
 
-}  // namespace composition
+}  // namespace engine

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/WebPageOpener.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebPageOpener.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 

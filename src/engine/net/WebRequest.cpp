@@ -1,4 +1,4 @@
-#include "engine/core/WebRequest.h"
+#include "engine/net/WebRequest.h"
 
 #include <curl/curl.h>
 
@@ -8,8 +8,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
-#include "engine/core/WebRequestSystem.h"
+#include "engine/net/WebRequestSystem.h"
 #include "util/Errors.h"
 
 namespace engine {
@@ -197,7 +198,8 @@ void WebRequest::Configure() {
     SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     SetOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     SetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    SetOption(handle, CURLOPT_USERAGENT, "Ovandrel/" OVANDREL_VERSION);
+    const std::string userAgent = std::string(ApplicationInfo::ProductName()) + "/" + std::string(ApplicationInfo::Version());
+    SetOption(handle, CURLOPT_USERAGENT, userAgent.c_str());  // curl keeps a copy
     SetOption(handle, CURLOPT_TIMEOUT, static_cast<long>(_timeoutSeconds));
     SetOption(handle, CURLOPT_WRITEFUNCTION, &WebRequest::ReceiveBody);
     SetOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(this));
