@@ -16,6 +16,9 @@ public:
     /// Posts work to the current queue.
     static void Post(WorkQueue::Work work) { CurrentQueue().Post(std::move(work)); }
 
+    /// Posts work for the drain of the next frame to begin (never the running frame's).
+    static void PostNextFrame(WorkQueue::Work work) { CurrentQueue().PostNextFrame(std::move(work)); }
+
     /// Installs a clock and a queue until destroyed; scopes nest.
     class Scope {
     public:
