@@ -2,6 +2,8 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include <functional>
+
 #include "EngineTestSupport.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/World.h"
@@ -203,6 +205,48 @@ TEST_F(ObjectModel, KeptObjectsSurviveUnloadingAndPauseReachesActiveComponents) 
     world.SetApplicationPaused(true);
     world.SetApplicationPaused(false);
     EXPECT_EQ(Recorder::Log(), (Log{"kept.Pause", "kept.Resume"}));
+}
+
+TEST_F(ObjectModel, NothingMovesIntoOrOutOfATreeWhileItIsDestroyed) {
+    struct Mover : Component {
+        std::function<void()> move;
+        void OnDestroy() override { move(); }
+    };
+    struct Case {
+        std::function<void(Transform& kept, Transform& doomed, Transform& child)> move;
+        std::string error;
+    };
+    const Case cases[] = {
+        {[](Transform& kept, Transform& doomed, Transform&) { kept.SetParent(&doomed); },
+         "Cannot move 'Kept' under 'Doomed', which is being destroyed"},
+        {[](Transform&, Transform&, Transform& child) { child.SetParent(nullptr); },
+         "Cannot move 'Doomed/Child', which is being destroyed"},
+        {[](Transform& kept, Transform&, Transform& child) { child.SetParent(&kept); },
+         "Cannot move 'Doomed/Child', which is being destroyed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        GameObject& kept = world.CreateObject("Kept");
+        world.DontDestroyOnLoad(kept);
+        GameObject& doomed = world.CreateObject("Doomed");
+        GameObject& child = world.CreateObject("Child", &doomed.GetTransform());
+        Mover& mover = doomed.AddComponent<Mover>();
+        std::string error;
+        mover.move = [&] {
+            try {
+                c.move(kept.GetTransform(), doomed.GetTransform(), child.GetTransform());
+            } catch (const util::InvalidOperationException& refused) {
+                error = refused.what();
+            }
+        };
+        world.UnloadScenes();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(world.ObjectCount(), 1u) << "the whole tree went";
+        EXPECT_EQ(kept.GetTransform().Parent(), nullptr);
+        EXPECT_EQ(kept.GetTransform().ChildCount(), 0u);
+        EXPECT_EQ(world.PersistentScene().RootObjects(), std::vector<GameObject*>{&kept});
+        world.DestroyImmediate(kept);
+    }
 }
 
 }  // namespace
