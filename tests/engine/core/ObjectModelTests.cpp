@@ -249,5 +249,27 @@ TEST_F(ObjectModel, NothingMovesIntoOrOutOfATreeWhileItIsDestroyed) {
     }
 }
 
+TEST_F(ObjectModel, AVeryDeepHierarchyIsPlacedWalkedAndDestroyedWithoutRunningOutOfStack) {
+    constexpr int depth = 100'000;
+    GameObject& root = world.CreateObject("n");
+    GameObject* leaf = &root;
+    for (int i = 1; i < depth; ++i) leaf = &world.CreateObject("n", &leaf->GetTransform());
+    leaf->AddComponent<Recorder>("leaf");
+    root.GetTransform().SetLocalPosition({1, 0, 0});
+    root.GetTransform().SetLocalRotation(EulerDegrees({0, 90, 0}));
+
+    EXPECT_TRUE(Near(leaf->GetTransform().Position(), {1, 0, 0}));
+    EXPECT_TRUE(Near(leaf->GetTransform().Forward(), {1, 0, 0}));
+    EXPECT_EQ(leaf->GetTransform().Path().size(), 2u * depth - 1);
+    EXPECT_EQ(world.FindObjectsOfType<Recorder>().size(), 1u);
+    root.SetActive(false);
+    EXPECT_TRUE(world.FindObjectsOfType<Recorder>(false).empty());
+    root.SetActive(true);
+    world.UnloadScenes();
+    EXPECT_EQ(Recorder::Log(),
+              (Log{"leaf.Awake", "leaf.OnEnable", "leaf.OnDisable", "leaf.OnEnable", "leaf.OnDisable", "leaf.OnDestroy"}));
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
 }  // namespace
 }  // namespace engine::testing

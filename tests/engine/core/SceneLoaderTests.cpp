@@ -249,6 +249,54 @@ TEST_F(SceneFiles, TheSceneManagerReplacesScenesKeepsPersistentObjectsAndNotifie
     EXPECT_EQ(log.back(), "Track.OnEnable");
 }
 
+/// A file of one chain of objects named "n", `depth` levels deep.
+std::string Chain(int depth) {
+    std::string json = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) json += R"({"name": "n", "children": [)";
+    for (int i = 0; i < depth; ++i) json += "]}";
+    return json + "]}";
+}
+
+/// The path of the object at `depth` in a chain.
+std::string ChainPath(int depth) {
+    std::string path = "n";
+    for (int i = 1; i < depth; ++i) path += "/n";
+    return path;
+}
+
+TEST_F(SceneFiles, NestingPastTheDepthLimitIsRefusedWithTheFileAndTheObject) {
+    constexpr int limit = SceneLoader::MaxDepth;
+    const std::string refused = "object '" + ChainPath(limit + 1) + "': nested deeper than " + std::to_string(limit) +
+                                " levels";
+    assets.Write("scenes/Deep.json", Chain(20'000));
+    assets.Write("templates/Deep.json", Chain(limit + 1));
+    assets.Write("scenes/AtTheLimit.json", Chain(limit));
+    Engine engine;
+    World& engineWorld = engine.GetWorld();
+    engine.Scenes().LoadScene("AtTheLimit");
+    EXPECT_EQ(engineWorld.ObjectCount(), static_cast<std::size_t>(limit));
+
+    const std::vector<std::pair<std::function<void()>, std::string>> cases{
+        {[&] { engine.Scenes().LoadScene("Deep"); }, "scenes/Deep: " + refused},
+        {[&] { SceneLoader(engineWorld).Instantiate(TemplateRef{"Deep", assets.Get().LoadTemplate("Deep")}); },
+         "templates/Deep: " + refused},
+    };
+    for (const auto& [load, message] : cases) {
+        SCOPED_TRACE(message.substr(0, 20));
+        try {
+            load();
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneLoadException& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+        EXPECT_EQ(engineWorld.ObjectCount(), static_cast<std::size_t>(limit)) << "nothing of the deep file is left";
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), "AtTheLimit");
+    }
+    // The deepest allowed tree goes as a whole.
+    engineWorld.UnloadScenes();
+    EXPECT_EQ(engineWorld.ObjectCount(), 0u);
+}
+
 /// Leaves a new root object behind when it is destroyed.
 struct LeavesObjectBehind : Component {
     GameObject** made = nullptr;
