@@ -51,7 +51,8 @@ void SceneManager::LoadNow(const std::string& name, const Resources::Document& d
         World::LoadingScope loading(_world);
         scene = &_world.CreateScene(name);
         try {
-            SceneLoader(_world, _resources ? *_resources : Resources::Current()).LoadObjects(*document, "scenes/" + name);
+            SceneLoader(_world, _resources ? *_resources : Resources::Current())
+                .LoadObjects(*document, "scenes/" + name);
         } catch (...) {
             _world.UnloadScene(*scene);  // empty: the loader took back what it built
             throw;

@@ -73,7 +73,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == _parent) return;
     // The trees being freed right now (their destruction steps run) keep their shape: nothing
     // leaves them to outlive them, nothing joins them to be freed with them.
-    if (_owner._freeing) throw util::InvalidOperationException("Cannot move '" + Path() + "', which is being destroyed");
+    if (_owner._freeing) {
+        throw util::InvalidOperationException("Cannot move '" + Path() + "', which is being destroyed");
+    }
     if (parent && parent->_owner._freeing) {
         throw util::InvalidOperationException("Cannot move '" + Path() + "' under '" + parent->Path() +
                                               "', which is being destroyed");

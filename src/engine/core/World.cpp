@@ -71,7 +71,8 @@ void World::UnloadScenes(const Scene* keep) {
 }
 
 void World::UnloadScene(Scene& scene) {
-    const auto it = std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& loaded) { return loaded.get() == &scene; });
+    const auto it =
+        std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& loaded) { return loaded.get() == &scene; });
     if (it == _scenes.end()) throw util::InvalidOperationException("The scene '" + scene.Name() + "' is not loaded");
     std::vector<std::unique_ptr<Scene>> unloading;
     unloading.push_back(std::move(*it));

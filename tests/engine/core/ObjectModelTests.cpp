@@ -266,8 +266,8 @@ TEST_F(ObjectModel, AVeryDeepHierarchyIsPlacedWalkedAndDestroyedWithoutRunningOu
     EXPECT_TRUE(world.FindObjectsOfType<Recorder>(false).empty());
     root.SetActive(true);
     world.UnloadScenes();
-    EXPECT_EQ(Recorder::Log(),
-              (Log{"leaf.Awake", "leaf.OnEnable", "leaf.OnDisable", "leaf.OnEnable", "leaf.OnDisable", "leaf.OnDestroy"}));
+    EXPECT_EQ(Recorder::Log(), (Log{"leaf.Awake", "leaf.OnEnable", "leaf.OnDisable", "leaf.OnEnable", "leaf.OnDisable",
+                                    "leaf.OnDestroy"}));
     EXPECT_EQ(world.ObjectCount(), 0u);
 }
 

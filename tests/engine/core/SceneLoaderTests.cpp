@@ -266,8 +266,8 @@ std::string ChainPath(int depth) {
 
 TEST_F(SceneFiles, NestingPastTheDepthLimitIsRefusedWithTheFileAndTheObject) {
     constexpr int limit = SceneLoader::MaxDepth;
-    const std::string refused = "object '" + ChainPath(limit + 1) + "': nested deeper than " + std::to_string(limit) +
-                                " levels";
+    const std::string refused =
+        "object '" + ChainPath(limit + 1) + "': nested deeper than " + std::to_string(limit) + " levels";
     assets.Write("scenes/Deep.json", Chain(20'000));
     assets.Write("templates/Deep.json", Chain(limit + 1));
     assets.Write("scenes/AtTheLimit.json", Chain(limit));
@@ -278,7 +278,9 @@ TEST_F(SceneFiles, NestingPastTheDepthLimitIsRefusedWithTheFileAndTheObject) {
 
     const std::vector<std::pair<std::function<void()>, std::string>> cases{
         {[&] { engine.Scenes().LoadScene("Deep"); }, "scenes/Deep: " + refused},
-        {[&] { SceneLoader(engineWorld).Instantiate(TemplateRef{"Deep", assets.Get().LoadTemplate("Deep")}); },
+        {[&] {
+             SceneLoader(engineWorld).Instantiate(TemplateRef{"Deep", assets.Get().LoadTemplate("Deep")});
+         },
          "templates/Deep: " + refused},
     };
     for (const auto& [load, message] : cases) {
@@ -349,8 +351,9 @@ TEST_F(SceneFiles, AnObjectMadeWhileItsSceneUnloadsGoesToALiveScene) {
 TEST_F(SceneFiles, ASceneThatCannotBeBuiltLeavesTheLoadedSceneInPlace) {
     assets.Write("scenes/Lobby.json", R"({"objects": [{"name": "Menu", "components": [{"type": "Recorder"}]}]})");
     assets.Write("scenes/Level.json", R"({"objects": [{"name": "Track", "components": [{"type": "Recorder"}]}]})");
-    assets.Write("scenes/Broken.json",
-                 R"({"objects": [{"name": "Track"}, {"name": "Gate", "children": [{"name": "Bar", "components": [{"type": "Nope"}]}]}]})");
+    assets.Write(
+        "scenes/Broken.json",
+        R"({"objects": [{"name": "Track"}, {"name": "Gate", "children": [{"name": "Bar", "components": [{"type": "Nope"}]}]}]})");
     const std::string error =
         "scenes/Broken: object 'Gate/Bar', component 'Nope': no component type of that name is registered";
     Engine engine;
