@@ -70,6 +70,8 @@ void DIService::Awake() {
     _newChildContainerName = FirstSceneContainerName;
     _scenes = &engine.Scenes();
     _sceneLoadedSubscription = _scenes->SceneLoaded().Subscribe([this](engine::Scene& scene) { OnSceneLoaded(scene); });
+    _sceneLoadFailedSubscription =
+        _scenes->SceneLoadFailed().Subscribe([this](const std::string& name) { OnSceneLoadFailed(name); });
 }
 
 void DIService::OnDestroy() {
@@ -79,7 +81,9 @@ void DIService::OnDestroy() {
 
 void DIService::StopListeningToSceneLoads() noexcept {
     if (_sceneLoadedSubscription && _scenes) _scenes->SceneLoaded().Unsubscribe(*_sceneLoadedSubscription);
+    if (_sceneLoadFailedSubscription && _scenes) _scenes->SceneLoadFailed().Unsubscribe(*_sceneLoadFailedSubscription);
     _sceneLoadedSubscription.reset();
+    _sceneLoadFailedSubscription.reset();
 }
 
 void DIService::OnSceneLoaded(engine::Scene& /*scene*/) {
@@ -92,6 +96,16 @@ void DIService::OnSceneLoaded(engine::Scene& /*scene*/) {
     const auto components = GetWorld().FindObjectsOfType<engine::Component>(true);
     for (engine::Component* component : components) ObjectsFactory::AddToContainer(*component, *_container, *_childContainer);
     ObjectsFactory::InjectByRank(components, *_childContainer);
+}
+
+void DIService::OnSceneLoadFailed(const std::string& sceneName) {
+    if (_childContainer || !_newChildContainerName) return;  // no change of context was waiting for it
+    engine::ConsoleLog::Warning("DIService: the scene '" + sceneName + "' of the context '" + *_newChildContainerName +
+                                "' could not be built; the current scene stays, without a scope, until the next "
+                                "ChangeContext");
+    _newChildContainerName.reset();
+    _newChildContainerConfigurationModule.reset();
+    _changeFailed = true;
 }
 
 composition::ObjectsFactory& DIService::ObjectsFactory() {
@@ -129,7 +143,8 @@ void DIService::ChangeContext(const std::string& contextName, std::shared_ptr<ID
                              sceneName + ")");
     // A scene that cannot be loaded is refused while everything is still in place.
     CurrentEngine().Scenes().CheckScene(sceneName);
-    DisposeChildContainer();
+    if (_childContainer || !_changeFailed) DisposeChildContainer();
+    _changeFailed = false;
     _newChildContainerConfigurationModule = std::move(module);
     _newChildContainerName = contextName;
     _container->Locate<CancelationTokensHolder>().SceneTokenCancel();

@@ -56,6 +56,7 @@ public:
 
 private:
     void OnSceneLoaded(engine::Scene& scene);
+    void OnSceneLoadFailed(const std::string& sceneName);
     void StopListeningToSceneLoads() noexcept;
 
     std::optional<composition::ObjectsFactory> _objectsFactory;
@@ -68,6 +69,10 @@ private:
     std::shared_ptr<IDiConfigurationModule> _applicationModule;
     engine::SceneManager* _scenes = nullptr;
     std::optional<util::Event<engine::Scene&>::SubscriptionId> _sceneLoadedSubscription;
+    std::optional<util::Event<const std::string&>::SubscriptionId> _sceneLoadFailedSubscription;
+    /// A change of context whose scene could not be built left the scene in place with its scope
+    /// closed: the next change has nothing to close.
+    bool _changeFailed = false;
 };
 
 /// Registers the composition's component types with the engine's registry, once.

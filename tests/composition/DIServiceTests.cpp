@@ -15,6 +15,7 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/EngineTestSupport.h"
 #include "engine/core/Engine.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
@@ -278,6 +279,33 @@ TEST_F(DIServiceTest, AChangeToASceneThatCannotBeLoadedIsRefusedAndChangesNothin
     ASSERT_NE(service.ChildContainer(), nullptr);
     EXPECT_EQ(service.ChildContainer()->Name(), "Game");
     EXPECT_TRUE(token.IsCancellationRequested());
+}
+
+TEST_F(DIServiceTest, AChangeToASceneThatCannotBeBuiltKeepsTheSceneAndTheNextChangeWorks) {
+    _assets.Write("scenes/Unbuildable.json", R"({"objects": [{"name": "X", "components": [{"type": "NoSuchPart"}]}]})");
+    DIService& service = LoadFirst();
+
+    // At once, outside a frame: the error reaches the caller.
+    EXPECT_THROW(service.ChangeContext("Game", nullptr, "Unbuildable"), engine::SceneLoadException);
+    EXPECT_EQ(_engine.Scenes().ActiveSceneName(), "First");
+    EXPECT_EQ(service.ChildContainer(), nullptr) << "the scope of the scene left behind was closed";
+    service.ChangeContext("Game", nullptr, "Second");
+    RunUntilLoaded("Second");
+    ASSERT_NE(service.ChildContainer(), nullptr);
+    EXPECT_EQ(service.ChildContainer()->Name(), "Game");
+
+    // Asked for during a frame: the load waits for the end of the frame, fails there and is
+    // logged; the frame loop goes on and so does the next change.
+    engine::MainThread::Post([&] { service.ChangeContext("Lobby", nullptr, "Unbuildable"); });
+    EXPECT_NO_THROW(_engine.RunFrames(2));
+    EXPECT_EQ(_engine.Scenes().ActiveSceneName(), "Second");
+    EXPECT_THAT(_log.Of(engine::LogType::Warning),
+                Contains(HasSubstr("the scene 'Unbuildable' of the context 'Lobby' could not be built")));
+    service.ChangeContext("Lobby", nullptr, "First");
+    RunUntilLoaded("First");
+    ASSERT_NE(service.ChildContainer(), nullptr);
+    EXPECT_EQ(service.ChildContainer()->Name(), "Lobby");
+    EXPECT_FALSE(Tokens().SceneToken().IsCancellationRequested());
 }
 
 /// An object a scene scope owns, which knows whether it is alive.

@@ -245,5 +245,33 @@ TEST(AsyncFlowInTheEngine, AResourceLoadIsAwaitedWithItsProgress) {
     EXPECT_EQ(reports, (std::vector<float>{0.0f, 1.0f})) << "one report per frame while loading, then 1";
 }
 
+TEST(AsyncFlowInTheEngine, AFlowAwaitingALoadAskedForInAFrameResumesInALaterFrame) {
+    engine::testing::TempAssets assets;
+    assets.Write("scenes/Arena.json", R"({"bots": 4})");
+    engine::Engine engine;
+    struct Loader : engine::Component {
+        engine::Resources* resources = nullptr;
+        std::vector<std::int64_t> askedAt;
+        std::vector<std::int64_t> resumedAt;
+        IKiwoTask<> flow;
+
+        void Update() override {
+            if (!askedAt.empty()) return;
+            askedAt.push_back(engine::Engine::Current()->Frames().FrameCount());
+            flow = Run();
+        }
+        IKiwoTask<> Run() {
+            co_await AsyncOperationAwaiterExtensions::GetAwaiter(resources->LoadSceneAsync("Arena"));
+            resumedAt.push_back(engine::Engine::Current()->Frames().FrameCount());
+        }
+    };
+    Loader& loader = engine.GetWorld().CreateObject("loader").AddComponent<Loader>();
+    loader.resources = &assets.Get();
+    engine.RunFrames(3);
+    ASSERT_EQ(loader.askedAt, std::vector<std::int64_t>{0});
+    EXPECT_EQ(loader.resumedAt, std::vector<std::int64_t>{1}) << "the frame after the one that asked";
+    EXPECT_EQ(loader.flow.Status(), KiwoTaskStatus::Resolved);
+}
+
 }  // namespace
 }  // namespace tasks::testing

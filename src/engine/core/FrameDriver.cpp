@@ -58,6 +58,7 @@ Duration FrameDriver::NextDelta() {
 }
 
 void FrameDriver::RunFrame() {
+    _queue.BeginFrame();
     _lastDelta = NextDelta();
     if (_beforeQueue) _beforeQueue(_lastDelta);
     _queue.Drain();

@@ -9,9 +9,9 @@
 
 namespace engine {
 
-/// Runs frames: each frame moves the clock on, runs the steps before the work queue, drains the
-/// main-thread work queue, then runs the steps after it. Installs its clock and queue as the
-/// current ones for its lifetime.
+/// Runs frames: each frame tells the queue that it begins, moves the clock on, runs the steps
+/// before the work queue, drains the main-thread work queue, then runs the steps after it.
+/// Installs its clock and queue as the current ones for its lifetime.
 ///
 /// On the simulated clock (tests, headless runs) every frame advances the clock by the fixed
 /// frame time, so runs are fast and repeat exactly. On the real clock (windowed runs) a frame

@@ -38,14 +38,19 @@ void GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t steps
 }
 
 void GameObject::RefreshActiveInHierarchy() {
-    const Transform* parent = _transform.Parent();
-    const bool active = _activeSelf && (!parent || parent->Owner()._activeInHierarchy);
-    if (active == _activeInHierarchy) return;
-    _activeInHierarchy = active;
-    // Index loops: a step may add components or children.
-    for (std::size_t i = 0; i < _components.size(); ++i) _world.RefreshComponent(*_components[i]);
-    for (std::size_t i = 0; i < _transform._children.size(); ++i) {
-        _transform._children[i]->Owner().RefreshActiveInHierarchy();
+    // Depth first with a list of its own, so a deep hierarchy needs no stack. Children are read
+    // after their parent's steps ran, as a step may add components or children.
+    std::vector<GameObject*> pending{this};
+    while (!pending.empty()) {
+        GameObject& object = *pending.back();
+        pending.pop_back();
+        const Transform* parent = object._transform.Parent();
+        const bool active = object._activeSelf && (!parent || parent->Owner()._activeInHierarchy);
+        if (active == object._activeInHierarchy) continue;
+        object._activeInHierarchy = active;
+        for (std::size_t i = 0; i < object._components.size(); ++i) _world.RefreshComponent(*object._components[i]);
+        const auto& children = object._transform._children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(&(*it)->Owner());
     }
 }
 

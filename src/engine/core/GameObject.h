@@ -102,11 +102,18 @@ private:
         }
     }
 
+    /// Depth first with a list of its own, so a deep hierarchy needs no stack.
     template <class T>
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
-        if (!includeInactive && !_activeInHierarchy) return;
-        CollectComponents(found);
-        for (const Transform* child : _transform.Children()) child->Owner().CollectInChildren(found, includeInactive);
+        std::vector<const GameObject*> pending{this};
+        while (!pending.empty()) {
+            const GameObject& object = *pending.back();
+            pending.pop_back();
+            if (!includeInactive && !object._activeInHierarchy) continue;
+            object.CollectComponents(found);
+            const auto& children = object._transform.Children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(&(*it)->Owner());
+        }
     }
 
     /// Recomputes the hierarchy flag of this object and its descendants and runs the steps that

@@ -17,6 +17,9 @@ public:
     /// Posts work to the current queue.
     static void Post(WorkQueue::Work work) { CurrentQueue().Post(std::move(work)); }
 
+    /// Posts work for the drain of the next frame to begin (never the running frame's).
+    static void PostNextFrame(WorkQueue::Work work) { CurrentQueue().PostNextFrame(std::move(work)); }
+
 private:
     /// The clock and queue a scope installs, held as one ambient service.
     struct Loop {

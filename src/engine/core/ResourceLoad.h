@@ -12,7 +12,8 @@ namespace engine {
 
 class Resources;
 
-/// A resource read on a later frame: `Resources` posts the read to the main-thread work queue and
+/// A resource read on a later frame: `Resources` posts the read to the main-thread work queue for
+/// the next frame to begin (a load asked for inside a frame is never done within that frame), and
 /// the operation is done after the drain that ran it. Progress is 0 until then and 1 after. A read
 /// that fails leaves the operation done with `Error()` set; nothing escapes into the queue.
 class ResourceLoad : public AsyncOperation {

@@ -301,7 +301,7 @@ std::vector<std::string> Resources::SpriteNames() const { return _state->Names(K
 std::shared_ptr<TextLoad> Resources::LoadTextAsync(std::string_view name) {
     auto load = std::make_shared<TextLoad>(ValidName(name));
     // The work keeps the resource state alive but not the load: nobody waits on a dropped load.
-    MainThread::Post([state = _state, weakLoad = std::weak_ptr<TextLoad>(load)] {
+    MainThread::PostNextFrame([state = _state, weakLoad = std::weak_ptr<TextLoad>(load)] {
         const std::shared_ptr<TextLoad> load = weakLoad.lock();
         if (!load) return;
         std::string text;
@@ -324,7 +324,7 @@ std::shared_ptr<JsonLoad> Resources::LoadTemplateAsync(std::string_view name) {
 
 std::shared_ptr<JsonLoad> Resources::LoadJsonAsync(Kind kind, std::string_view name) {
     auto load = std::make_shared<JsonLoad>(std::string(State::InfoOf(kind).Label), ValidName(name));
-    MainThread::Post([state = _state, kind, weakLoad = std::weak_ptr<JsonLoad>(load)] {
+    MainThread::PostNextFrame([state = _state, kind, weakLoad = std::weak_ptr<JsonLoad>(load)] {
         const std::shared_ptr<JsonLoad> load = weakLoad.lock();
         if (!load) return;
         Document document;

@@ -95,14 +95,15 @@ public:
     /// Names of all sprites, sorted.
     std::vector<std::string> SpriteNames() const;
 
-    /// Reads a text on the next drain of the main-thread work queue. An invalid name raises here.
+    /// Reads a text in the next frame to begin (never in the frame that asks), on its drain of the
+    /// main-thread work queue. An invalid name raises here.
     std::shared_ptr<TextLoad> LoadTextAsync(std::string_view name);
 
-    /// Reads and caches a scene on the next drain (a cached one is handed over on that drain
+    /// Reads and caches a scene in the next frame to begin (a cached one is handed over then
     /// too). An invalid name raises here.
     std::shared_ptr<JsonLoad> LoadSceneAsync(std::string_view name);
 
-    /// Reads and caches a template on the next drain (a cached one is handed over on that drain
+    /// Reads and caches a template in the next frame to begin (a cached one is handed over then
     /// too). An invalid name raises here.
     std::shared_ptr<JsonLoad> LoadTemplateAsync(std::string_view name);
 

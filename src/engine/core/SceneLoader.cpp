@@ -63,7 +63,7 @@ std::vector<GameObject*> SceneLoader::Build(const Json& document, const std::str
             throw FieldError("a template has exactly one root object, this one has " + std::to_string(objects->size()));
         }
         for (const Json& description : *objects) {
-            BuildObject(description, parent, context, parent ? parent->Path() : "", &roots);
+            BuildObject(description, parent, context, parent ? parent->Path() : "", 1, &roots);
         }
         context.ResolveReferences();
         if (singleRoot) {
@@ -79,12 +79,15 @@ std::vector<GameObject*> SceneLoader::Build(const Json& document, const std::str
 }
 
 GameObject& SceneLoader::BuildObject(const Json& description, Transform* parent, LoadContext& context,
-                                     const std::string& parentPath, std::vector<GameObject*>* roots) {
+                                     const std::string& parentPath, int depth, std::vector<GameObject*>* roots) {
     if (!description.is_object()) ThrowExpected("an object description", description);
     const auto nameIt = description.find("name");
     const std::string name = nameIt != description.end() && nameIt->is_string() ? nameIt->get<std::string>() : "";
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     const std::string where = "object '" + path + "'";
+    if (depth > MaxDepth) {
+        throw FieldError(where + ": nested deeper than " + std::to_string(MaxDepth) + " levels");
+    }
     CheckKeys(description, {"id", "name", "active", "position", "rotation", "scale", "components", "children"}, where);
     if (nameIt != description.end() && !nameIt->is_string()) {
         throw FieldError(where + ", name: expected a string, got " + JsonKind(*nameIt));
@@ -116,7 +119,7 @@ GameObject& SceneLoader::BuildObject(const Json& description, Transform* parent,
     }
     if (const auto children = description.find("children"); children != description.end()) {
         if (!children->is_array()) throw FieldError(where + ", children: expected an array, got " + JsonKind(*children));
-        for (const Json& child : *children) BuildObject(child, &transform, context, path, nullptr);
+        for (const Json& child : *children) BuildObject(child, &transform, context, path, depth + 1, nullptr);
     }
     return object;
 }

@@ -36,10 +36,15 @@ public:
 ///
 /// Every key is checked: an unknown key, component type or field, a value of the wrong kind, a
 /// reference to an id the file does not have, or a missing template or sprite fails the whole
-/// load and leaves nothing behind. The creation steps of the new objects run once all of them
-/// exist and every field is set.
+/// load and leaves nothing behind. So does an object nested deeper than `MaxDepth` (a root object
+/// is at depth 1). The creation steps of the new objects run once all of them exist and every
+/// field is set.
 class SceneLoader {
 public:
+    /// The deepest an object may sit in a file's hierarchy: a root object is at depth 1, its
+    /// children at 2. Objects built from one file nest no deeper, so a load never runs out of stack.
+    static constexpr int MaxDepth = 128;
+
     explicit SceneLoader(World& world, Resources& resources = Resources::Current(),
                          const ComponentRegistry& registry = ComponentRegistry::Global());
 
@@ -62,7 +67,7 @@ private:
                                    bool singleRoot, std::optional<Vector3> position,
                                    std::optional<Quaternion> rotation);
     GameObject& BuildObject(const Json& description, Transform* parent, LoadContext& context,
-                            const std::string& parentPath, std::vector<GameObject*>* roots);
+                            const std::string& parentPath, int depth, std::vector<GameObject*>* roots);
     void BuildComponent(GameObject& object, const Json& description, LoadContext& context, const std::string& path);
 
     World& _world;

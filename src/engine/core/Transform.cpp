@@ -14,7 +14,12 @@ Vector3 Transform::Position() const {
     return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
 }
 
-Quaternion Transform::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+// Placement and paths walk up the chain of parents in loops, so a deep hierarchy needs no stack.
+Quaternion Transform::Rotation() const {
+    Quaternion rotation = _localRotation;
+    for (const Transform* t = _parent; t; t = t->_parent) rotation = t->_localRotation * rotation;
+    return rotation;
+}
 
 void Transform::SetPosition(const Vector3& position) {
     _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;
@@ -30,9 +35,13 @@ void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion
 }
 
 Matrix4 Transform::LocalToWorld() const {
-    Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                    glm::scale(Matrix4(1.0f), _localScale);
-    return _parent ? _parent->LocalToWorld() * local : local;
+    const auto local = [](const Transform& t) {
+        return glm::translate(Matrix4(1.0f), t._localPosition) * glm::mat4_cast(t._localRotation) *
+               glm::scale(Matrix4(1.0f), t._localScale);
+    };
+    Matrix4 matrix = local(*this);
+    for (const Transform* t = _parent; t; t = t->_parent) matrix = local(*t) * matrix;
+    return matrix;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const { return Vector3(LocalToWorld() * Vector4(local, 1.0f)); }
@@ -62,6 +71,15 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == _parent) return;
+    // The trees being freed right now (their destruction steps run) keep their shape: nothing
+    // leaves them to outlive them, nothing joins them to be freed with them.
+    if (_owner._freeing) {
+        throw util::InvalidOperationException("Cannot move '" + Path() + "', which is being destroyed");
+    }
+    if (parent && parent->_owner._freeing) {
+        throw util::InvalidOperationException("Cannot move '" + Path() + "' under '" + parent->Path() +
+                                              "', which is being destroyed");
+    }
     if (parent && parent->IsChildOf(*this)) {
         throw util::InvalidOperationException("Cannot make '" + Path() + "' a child of its own descendant '" +
                                               parent->Path() + "'");
@@ -121,8 +139,10 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 std::string Transform::Path() const {
-    std::string path = _owner.Name();
-    for (const Transform* t = _parent; t; t = t->_parent) path = t->_owner.Name() + "/" + path;
+    std::vector<const std::string*> names;
+    for (const Transform* t = this; t; t = t->_parent) names.push_back(&t->_owner.Name());
+    std::string path = *names.back();
+    for (auto it = names.rbegin() + 1; it != names.rend(); ++it) (path += '/') += **it;
     return path;
 }
 

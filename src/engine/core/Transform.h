@@ -53,7 +53,8 @@ public:
 
     /// Moves the object under `parent` (none: to the root of its scene) at the end of the
     /// parent's children. With `worldPositionStays` the world placement is kept, otherwise the
-    /// local one. Making an object its own ancestor is an error.
+    /// local one. Making an object its own ancestor is an error, and so is moving an object out
+    /// of, or into, a tree whose destruction steps are running.
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
     std::size_t SiblingIndex() const;

@@ -61,11 +61,29 @@ void World::DontDestroyOnLoad(GameObject& object) {
     AddRoot(root, *_persistent);
 }
 
-void World::UnloadScenes() {
+void World::UnloadScenes(const Scene* keep) {
+    std::vector<std::unique_ptr<Scene>> unloading;
+    for (auto& scene : _scenes) {
+        if (scene.get() != keep) unloading.push_back(std::move(scene));
+    }
+    std::erase(_scenes, nullptr);
+    DestroyScenes(unloading);
+}
+
+void World::UnloadScene(Scene& scene) {
+    const auto it =
+        std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& loaded) { return loaded.get() == &scene; });
+    if (it == _scenes.end()) throw util::InvalidOperationException("The scene '" + scene.Name() + "' is not loaded");
+    std::vector<std::unique_ptr<Scene>> unloading;
+    unloading.push_back(std::move(*it));
+    _scenes.erase(it);
+    DestroyScenes(unloading);
+}
+
+void World::DestroyScenes(const std::vector<std::unique_ptr<Scene>>& scenes) {
     std::vector<GameObject*> roots;
-    for (const auto& scene : _scenes) roots.insert(roots.end(), scene->_roots.begin(), scene->_roots.end());
+    for (const auto& scene : scenes) roots.insert(roots.end(), scene->_roots.begin(), scene->_roots.end());
     DestroyTreesNow(roots);
-    _scenes.clear();
 }
 
 void World::AddRoot(GameObject& object, Scene& scene) {
@@ -109,7 +127,7 @@ void World::Step(Component& component, void (Component::*step)(), const char* na
 
 void World::RefreshComponent(Component& component) {
     GameObject& owner = *component._owner;
-    if (_loadingDepth > 0 || component._destroyed) return;
+    if (owner._loading || component._destroyed) return;
     if (!component._awake) {
         if (!owner._activeInHierarchy) return;
         component._awake = true;

@@ -59,8 +59,12 @@ public:
     /// A new, empty scene that becomes the active one.
     Scene& CreateScene(std::string name);
 
-    /// Destroys, at once, every loaded scene and its objects; objects kept across loads stay.
-    void UnloadScenes();
+    /// Destroys, at once, every loaded scene but `keep` with its objects; objects kept across
+    /// loads stay. The scenes stop being loaded before their objects' steps run, so an object made
+    /// in those steps goes to a live scene: `keep`, or a new one when nothing else is loaded.
+    void UnloadScenes(const Scene* keep = nullptr);
+    /// Destroys, at once, one loaded scene and its objects, as `UnloadScenes` does.
+    void UnloadScene(Scene& scene);
     /// Destroys every object at once, the kept ones included (the engine's teardown).
     void DestroyAll();
 
@@ -118,6 +122,8 @@ private:
     void Step(Component& component, void (Component::*step)(), const char* name);
     static void ReportStepError(const Component& component, const char* step);
 
+    /// Destroys the objects of scenes already taken off the loaded ones.
+    void DestroyScenes(const std::vector<std::unique_ptr<Scene>>& scenes);
     void AddRoot(GameObject& object, Scene& scene);
     void RemoveFromParentOrScene(GameObject& object);
     void DestroyNow(GameObject& object);

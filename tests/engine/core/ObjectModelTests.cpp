@@ -2,6 +2,8 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include <functional>
+
 #include "EngineTestSupport.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/World.h"
@@ -198,6 +200,70 @@ TEST_F(ObjectModel, KeptObjectsSurviveUnloadingAndPauseReachesActiveComponents) 
     world.SetApplicationPaused(true);
     world.SetApplicationPaused(false);
     EXPECT_EQ(Recorder::Log(), (Log{"kept.Pause", "kept.Resume"}));
+}
+
+TEST_F(ObjectModel, NothingMovesIntoOrOutOfATreeWhileItIsDestroyed) {
+    struct Mover : Component {
+        std::function<void()> move;
+        void OnDestroy() override { move(); }
+    };
+    struct Case {
+        std::function<void(Transform& kept, Transform& doomed, Transform& child)> move;
+        std::string error;
+    };
+    const Case cases[] = {
+        {[](Transform& kept, Transform& doomed, Transform&) { kept.SetParent(&doomed); },
+         "Cannot move 'Kept' under 'Doomed', which is being destroyed"},
+        {[](Transform&, Transform&, Transform& child) { child.SetParent(nullptr); },
+         "Cannot move 'Doomed/Child', which is being destroyed"},
+        {[](Transform& kept, Transform&, Transform& child) { child.SetParent(&kept); },
+         "Cannot move 'Doomed/Child', which is being destroyed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        GameObject& kept = world.CreateObject("Kept");
+        world.DontDestroyOnLoad(kept);
+        GameObject& doomed = world.CreateObject("Doomed");
+        GameObject& child = world.CreateObject("Child", &doomed.GetTransform());
+        Mover& mover = doomed.AddComponent<Mover>();
+        std::string error;
+        mover.move = [&] {
+            try {
+                c.move(kept.GetTransform(), doomed.GetTransform(), child.GetTransform());
+            } catch (const util::InvalidOperationException& refused) {
+                error = refused.what();
+            }
+        };
+        world.UnloadScenes();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(world.ObjectCount(), 1u) << "the whole tree went";
+        EXPECT_EQ(kept.GetTransform().Parent(), nullptr);
+        EXPECT_EQ(kept.GetTransform().ChildCount(), 0u);
+        EXPECT_EQ(world.PersistentScene().RootObjects(), std::vector<GameObject*>{&kept});
+        world.DestroyImmediate(kept);
+    }
+}
+
+TEST_F(ObjectModel, AVeryDeepHierarchyIsPlacedWalkedAndDestroyedWithoutRunningOutOfStack) {
+    constexpr int depth = 100'000;
+    GameObject& root = world.CreateObject("n");
+    GameObject* leaf = &root;
+    for (int i = 1; i < depth; ++i) leaf = &world.CreateObject("n", &leaf->GetTransform());
+    leaf->AddComponent<Recorder>("leaf");
+    root.GetTransform().SetLocalPosition({1, 0, 0});
+    root.GetTransform().SetLocalRotation(EulerDegrees({0, 90, 0}));
+
+    EXPECT_TRUE(Near(leaf->GetTransform().Position(), {1, 0, 0}));
+    EXPECT_TRUE(Near(leaf->GetTransform().Forward(), {1, 0, 0}));
+    EXPECT_EQ(leaf->GetTransform().Path().size(), 2u * depth - 1);
+    EXPECT_EQ(world.FindObjectsOfType<Recorder>().size(), 1u);
+    root.SetActive(false);
+    EXPECT_TRUE(world.FindObjectsOfType<Recorder>(false).empty());
+    root.SetActive(true);
+    world.UnloadScenes();
+    EXPECT_EQ(Recorder::Log(), (Log{"leaf.Awake", "leaf.OnEnable", "leaf.OnDisable", "leaf.OnEnable", "leaf.OnDisable",
+                                    "leaf.OnDestroy"}));
+    EXPECT_EQ(world.ObjectCount(), 0u);
 }
 
 }  // namespace

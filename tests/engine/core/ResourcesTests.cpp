@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/ConsoleLog.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
 #include "util/Errors.h"
@@ -361,6 +363,42 @@ TEST(ResourcesAsync, ALoadOutlivesTheResourcesThatStartedIt) {
     }
     frames.RunFrame();
     EXPECT_EQ(load->Result(), "{}");
+}
+
+TEST(ResourcesAsync, ALoadAskedForInAFrameIsDoneOnlyInALaterFrame) {
+    TempFolder assets;
+    assets.Write("texts/config.json", "{}");
+    assets.Write("scenes/Arena.json", R"({"bots": 4})");
+    Resources resources(assets.Path());
+    Engine engine({.FrameTime = Engine::FixedStep});  // one fixed step a frame
+
+    // Asks for one load in each step of its first frame; notes, at the end of every frame, which
+    // loads are done.
+    struct Asker : Component {
+        Resources* resources = nullptr;
+        std::vector<std::shared_ptr<ResourceLoad>> loads;
+        std::vector<std::vector<bool>> doneAtFrameEnd;
+        bool first = true;
+
+        void FixedUpdate() override {
+            if (first) loads.push_back(resources->LoadTextAsync("config"));
+        }
+        void Update() override {
+            if (first) loads.push_back(resources->LoadSceneAsync("Arena"));
+        }
+        void LateUpdate() override {
+            if (first) loads.push_back(resources->LoadTemplateAsync("Missing"));
+            first = false;
+            std::vector<bool> done;
+            for (const auto& load : loads) done.push_back(load->IsDone());
+            doneAtFrameEnd.push_back(done);
+        }
+    };
+    Asker& asker = engine.GetWorld().CreateObject("asker").AddComponent<Asker>();
+    asker.resources = &resources;
+    engine.RunFrames(2);
+    EXPECT_EQ(asker.doneAtFrameEnd, (std::vector<std::vector<bool>>{{false, false, false}, {true, true, true}}))
+        << "asked for in the fixed, per-frame and late steps of frame 1";
 }
 
 TEST(ResourcesCurrent, ScopesNestAndTheDefaultUsesTheDefaultRoot) {

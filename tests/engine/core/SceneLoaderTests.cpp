@@ -2,14 +2,20 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include <functional>
+
 #include "EngineTestSupport.h"
+#include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
+#include "support/ConsoleCapture.h"
 
 namespace engine::testing {
 namespace {
+
+using Log = std::vector<std::string>;
 
 enum class Kind { Obstacle, Heart };
 
@@ -241,6 +247,180 @@ TEST_F(SceneFiles, TheSceneManagerReplacesScenesKeepsPersistentObjectsAndNotifie
     const auto& log = Recorder::Log();
     EXPECT_NE(std::find(log.begin(), log.end(), "Menu.OnDestroy"), log.end());
     EXPECT_EQ(log.back(), "Track.OnEnable");
+}
+
+/// A file of one chain of objects named "n", `depth` levels deep.
+std::string Chain(int depth) {
+    std::string json = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) json += R"({"name": "n", "children": [)";
+    for (int i = 0; i < depth; ++i) json += "]}";
+    return json + "]}";
+}
+
+/// The path of the object at `depth` in a chain.
+std::string ChainPath(int depth) {
+    std::string path = "n";
+    for (int i = 1; i < depth; ++i) path += "/n";
+    return path;
+}
+
+TEST_F(SceneFiles, NestingPastTheDepthLimitIsRefusedWithTheFileAndTheObject) {
+    constexpr int limit = SceneLoader::MaxDepth;
+    const std::string refused =
+        "object '" + ChainPath(limit + 1) + "': nested deeper than " + std::to_string(limit) + " levels";
+    assets.Write("scenes/Deep.json", Chain(20'000));
+    assets.Write("templates/Deep.json", Chain(limit + 1));
+    assets.Write("scenes/AtTheLimit.json", Chain(limit));
+    Engine engine;
+    World& engineWorld = engine.GetWorld();
+    engine.Scenes().LoadScene("AtTheLimit");
+    EXPECT_EQ(engineWorld.ObjectCount(), static_cast<std::size_t>(limit));
+
+    const std::vector<std::pair<std::function<void()>, std::string>> cases{
+        {[&] { engine.Scenes().LoadScene("Deep"); }, "scenes/Deep: " + refused},
+        {[&] {
+             SceneLoader(engineWorld).Instantiate(TemplateRef{"Deep", assets.Get().LoadTemplate("Deep")});
+         },
+         "templates/Deep: " + refused},
+    };
+    for (const auto& [load, message] : cases) {
+        SCOPED_TRACE(message.substr(0, 20));
+        try {
+            load();
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneLoadException& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+        EXPECT_EQ(engineWorld.ObjectCount(), static_cast<std::size_t>(limit)) << "nothing of the deep file is left";
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), "AtTheLimit");
+    }
+    // The deepest allowed tree goes as a whole.
+    engineWorld.UnloadScenes();
+    EXPECT_EQ(engineWorld.ObjectCount(), 0u);
+}
+
+/// Leaves a new root object behind when it is destroyed.
+struct LeavesObjectBehind : Component {
+    GameObject** made = nullptr;
+    void OnDestroy() override {
+        *made = &GetWorld().CreateObject("Leftover");
+        (*made)->AddComponent<Recorder>();
+    }
+};
+
+bool IsRootOfALoadedScene(const World& world, const GameObject& object) {
+    for (const auto& scene : world.LoadedScenes()) {
+        if (scene.get() != object.GetScene()) continue;
+        const auto& roots = scene->RootObjects();
+        return std::find(roots.begin(), roots.end(), &object) != roots.end();
+    }
+    return false;
+}
+
+TEST_F(SceneFiles, AnObjectMadeWhileItsSceneUnloadsGoesToALiveScene) {
+    GameObject* made = nullptr;
+    // Unloading everything: the object starts a new scene.
+    world.CreateObject("Screen").AddComponent<LeavesObjectBehind>().made = &made;
+    world.UnloadScenes();
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(IsRootOfALoadedScene(world, *made));
+    world.DontDestroyOnLoad(*made);
+    EXPECT_EQ(made->GetScene(), &world.PersistentScene());
+
+    // A scene change: the object joins the scene loaded in place of its own.
+    assets.Write("scenes/Lobby.json", R"({"objects": [{"name": "Menu"}]})");
+    assets.Write("scenes/Level.json", R"({"objects": [{"name": "Track", "components": [{"type": "Recorder"}]}]})");
+    Engine engine;
+    World& engineWorld = engine.GetWorld();
+    engine.Scenes().LoadScene("Lobby");
+    engineWorld.CreateObject("Screen").AddComponent<LeavesObjectBehind>().made = &made;
+    made = nullptr;
+    Recorder::Log().clear();
+    engine.Scenes().LoadScene("Level");
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(IsRootOfALoadedScene(engineWorld, *made));
+    EXPECT_EQ(made->GetScene()->Name(), "Level");
+    EXPECT_EQ(Recorder::Log(), (Log{"Track.Awake", "Track.OnEnable", "Leftover.Awake", "Leftover.OnEnable"}))
+        << "it wakes with the new scene";
+    engineWorld.DontDestroyOnLoad(*made);
+    engine.Scenes().LoadScene("Lobby");
+    EXPECT_EQ(made->GetScene(), &engineWorld.PersistentScene());
+    EXPECT_EQ(engineWorld.ObjectCount(), 2u);
+}
+
+TEST_F(SceneFiles, ASceneThatCannotBeBuiltLeavesTheLoadedSceneInPlace) {
+    assets.Write("scenes/Lobby.json", R"({"objects": [{"name": "Menu", "components": [{"type": "Recorder"}]}]})");
+    assets.Write("scenes/Level.json", R"({"objects": [{"name": "Track", "components": [{"type": "Recorder"}]}]})");
+    assets.Write(
+        "scenes/Broken.json",
+        R"({"objects": [{"name": "Track"}, {"name": "Gate", "children": [{"name": "Bar", "components": [{"type": "Nope"}]}]}]})");
+    const std::string error =
+        "scenes/Broken: object 'Gate/Bar', component 'Nope': no component type of that name is registered";
+    Engine engine;
+    World& engineWorld = engine.GetWorld();
+    std::vector<std::string> loaded;
+    engine.Scenes().SceneLoaded().Subscribe([&](Scene& scene) { loaded.push_back(scene.Name()); });
+    engine.Scenes().LoadScene("Lobby");
+    engine.RunFrame();
+    Recorder::Log().clear();
+    testsupport::ConsoleCapture console;
+
+    // At once, the error reaches the caller.
+    try {
+        engine.Scenes().LoadScene("Broken");
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneLoadException& thrown) {
+        EXPECT_EQ(std::string(thrown.what()), error);
+    }
+    // Asked for inside a frame, it is logged at the frame's end and the frame loop goes on.
+    struct AsksOnce : Component {
+        void Update() override {
+            if (!asked) Engine::Current()->Scenes().LoadScene("Broken");
+            asked = true;
+        }
+        bool asked = false;
+    };
+    engineWorld.DontDestroyOnLoad(engineWorld.CreateObject("Asker"));
+    engineWorld.PersistentScene().RootObjects()[0]->AddComponent<AsksOnce>();
+    EXPECT_NO_THROW(engine.RunFrame());
+    EXPECT_EQ(console.Of(LogType::Exception), (std::vector<std::string>{"Cannot load the scene 'Broken': " + error}));
+
+    // Neither attempt touched the lobby.
+    EXPECT_EQ(loaded, std::vector<std::string>{"Lobby"});
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Lobby");
+    ASSERT_EQ(engineWorld.LoadedScenes().size(), 1u);
+    const Scene& lobby = *engineWorld.LoadedScenes()[0];
+    EXPECT_EQ(lobby.Name(), "Lobby");
+    ASSERT_EQ(lobby.RootObjects().size(), 1u);
+    EXPECT_EQ(lobby.RootObjects()[0]->Name(), "Menu");
+    EXPECT_EQ(Recorder::Log(), (Log{"Menu.FixedUpdate", "Menu.Update", "Menu.LateUpdate"}))
+        << "the lobby was neither disabled nor destroyed";
+
+    // A scene that builds replaces it: the old scene goes before the new one wakes.
+    Recorder::Log().clear();
+    engine.Scenes().LoadScene("Level");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Lobby", "Level"}));
+    EXPECT_EQ(Recorder::Log(), (Log{"Menu.OnDisable", "Menu.OnDestroy", "Track.Awake", "Track.OnEnable"}));
+    EXPECT_EQ(engineWorld.ObjectCount(), 2u);
+}
+
+TEST_F(SceneFiles, ALoadAskedForDuringALoadWaitsForTheEndOfTheNextFrame) {
+    assets.Write("scenes/Lobby.json", R"({"objects": [{"name": "Menu"}]})");
+    assets.Write("scenes/Level.json", R"({"objects": [{"name": "Track"}]})");
+    Engine engine;
+    std::vector<std::string> seen;
+    engine.Scenes().SceneLoaded().Subscribe([&](Scene& scene) {
+        if (scene.Name() == "Lobby") engine.Scenes().LoadScene("Level");
+    });
+    engine.Scenes().SceneLoaded().Subscribe([&](Scene& scene) { seen.push_back(scene.Name()); });
+
+    engine.Scenes().LoadScene("Lobby");
+    EXPECT_EQ(seen, std::vector<std::string>{"Lobby"}) << "every handler hears of the lobby while it is loaded";
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Lobby");
+    engine.RunFrame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Lobby", "Level"}));
+    ASSERT_EQ(engine.GetWorld().LoadedScenes().size(), 1u);
+    EXPECT_EQ(engine.GetWorld().LoadedScenes()[0]->RootObjects()[0]->Name(), "Track");
 }
 
 }  // namespace
