@@ -156,8 +156,10 @@ struct PhysicsWorld::Impl {
                 bullet.setWorldTransform(placement);
                 bullet.setInterpolationWorldTransform(placement);
             }
-            if (body._moveTarget) {
-                Vector3 velocity = (*body._moveTarget - position) / dt;
+            if (body._moveTarget || body._moved) {
+                // A move replaces the velocity for one step, keeping only the fall; once the
+                // moves end, the fall is all that stays.
+                Vector3 velocity = body._moveTarget ? (*body._moveTarget - position) / dt : Vector3(0.0f);
                 const Vector3 gravity = FromBullet(bullet.getGravity());
                 if (body.UseGravity() && glm::length(gravity) > 0.0f) {
                     const Vector3 down = glm::normalize(gravity);
@@ -165,6 +167,7 @@ struct PhysicsWorld::Impl {
                     if (falling > 0.0f) velocity += down * falling;
                 }
                 bullet.setLinearVelocity(ToBullet(velocity));
+                body._moved = body._moveTarget.has_value();
             }
             if (carry != Vector3(0.0f)) bullet.setLinearVelocity(bullet.getLinearVelocity() + ToBullet(carry));
             entry.carry = carry;
