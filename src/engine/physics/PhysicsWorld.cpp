@@ -59,6 +59,7 @@ struct Entry {
     Quaternion rotation = IdentityRotation();
     Vector3 scale{1.0f};
     Vector3 carry{0.0f};  ///< the velocity a moving parent lends a dynamic body for the current step
+    const Transform* carrier = nullptr;  ///< the parent when last synced, to notice a new one
 
     bool Dynamic() const { return body && !body->IsKinematic(); }
     bool Kinematic() const { return body && body->IsKinematic(); }
@@ -143,18 +144,27 @@ struct PhysicsWorld::Impl {
         btRigidBody& bullet = *entry.bullet;
         if (entry.Dynamic()) {
             RigidBody& body = *entry.body;
+            const Transform* parent = transform.Parent();
+            const bool reparented = parent != entry.carrier;  // identity only: the old one may be gone
+            entry.carrier = parent;
             Vector3 carry(0.0f);
             if (position != entry.position || rotation != entry.rotation) {  // moved by code or by a parent
-                btTransform placement = bullet.getWorldTransform();
-                placement.setRotation(ToBullet(rotation));
-                const Vector3 carried = position - entry.position;
-                if (transform.Parent() && glm::length(carried) <= MaxCarriedPerStep) {
-                    carry = carried / dt;  // the parent's velocity, so whatever it carries keeps up
-                } else {
-                    placement.setOrigin(ToBullet(position));
-                }
+                const btTransform placement(ToBullet(rotation), ToBullet(position));
                 bullet.setWorldTransform(placement);
                 bullet.setInterpolationWorldTransform(placement);
+                // A body carried by a moving parent also moves at the parent's velocity during the
+                // step, so it rests on what carries it (which Bullet sees moving at that velocity)
+                // instead of being pushed; `WriteBack` takes the carried part back out.
+                const Vector3 carried = position - entry.position;
+                if (parent && glm::length(carried) <= MaxCarriedPerStep) carry = carried / dt;
+            }
+            if (reparented && carry != Vector3(0.0f)) {
+                // Newly under a moving parent: the part of the body's velocity it already shares
+                // with the parent (the push of a rising platform, say) is the parent's now.
+                const float speed = glm::length(carry);
+                const Vector3 along = carry / speed;
+                const Vector3 own = FromBullet(bullet.getLinearVelocity());
+                bullet.setLinearVelocity(ToBullet(own - along * std::clamp(glm::dot(own, along), 0.0f, speed)));
             }
             if (body._moveTarget || body._moved) {
                 // A move replaces the velocity for one step, keeping only the fall; once the
@@ -193,11 +203,16 @@ struct PhysicsWorld::Impl {
         entry.rotation = rotation;
     }
 
-    void WriteBack(Entry& entry) {
+    void WriteBack(Entry& entry, float dt) {
         Transform& transform = entry.object->GetTransform();
         if (entry.Dynamic()) {
-            if (entry.carry != Vector3(0.0f)) {  // the body's own velocity stays its own
-                entry.bullet->setLinearVelocity(entry.bullet->getLinearVelocity() - ToBullet(entry.carry));
+            if (entry.carry != Vector3(0.0f)) {  // the body's own velocity and motion stay its own
+                btRigidBody& bullet = *entry.bullet;
+                bullet.setLinearVelocity(bullet.getLinearVelocity() - ToBullet(entry.carry));
+                btTransform placement = bullet.getWorldTransform();
+                placement.setOrigin(placement.getOrigin() - ToBullet(entry.carry * dt));
+                bullet.setWorldTransform(placement);
+                bullet.setInterpolationWorldTransform(placement);
                 entry.carry = Vector3(0.0f);
             }
             const btTransform& placement = entry.bullet->getWorldTransform();
@@ -211,6 +226,10 @@ struct PhysicsWorld::Impl {
         entry.rotation = transform.Rotation();
     }
 
+    /// The pairs that touched during the step. Bullet found the contact points before it solved
+    /// and moved the bodies, so a point counts when its surfaces were within `ContactOffset`
+    /// then (the solver pushed them apart) or are now, measured again where the bodies ended:
+    /// a body that follows a platform moving away from it stays in touch.
     std::map<PairKey, Pair> TouchingPairs() {
         std::map<PairKey, Pair> touching;
         const int manifolds = dispatcher.getNumManifolds();
@@ -219,14 +238,18 @@ struct PhysicsWorld::Impl {
             const auto* entry0 = static_cast<const Entry*>(manifold.getBody0()->getUserPointer());
             const auto* entry1 = static_cast<const Entry*>(manifold.getBody1()->getUserPointer());
             if (!entry0 || !entry1) continue;
+            const btTransform& placement0 = manifold.getBody0()->getWorldTransform();
+            const btTransform& placement1 = manifold.getBody1()->getWorldTransform();
             for (int j = 0; j < manifold.getNumContacts(); ++j) {
                 const btManifoldPoint& point = manifold.getContactPoint(j);
-                if (point.getDistance() >= ContactOffset) continue;
+                const btVector3 on0 = placement0(point.m_localPointA);
+                const btVector3 on1 = placement1(point.m_localPointB);
+                const float distance = (on0 - on1).dot(point.m_normalWorldOnB);
+                if (distance >= ContactOffset && point.getDistance() >= ContactOffset) continue;
                 Collider* collider0 = entry0->ColliderAt(point.m_index0);
                 Collider* collider1 = entry1->ColliderAt(point.m_index1);
                 // Seen from collider 0: the point on collider 1, the normal toward collider 0.
-                ContactPoint contact{FromBullet(point.getPositionWorldOnB()), FromBullet(point.m_normalWorldOnB),
-                                     point.getDistance()};
+                ContactPoint contact{FromBullet(on1), FromBullet(point.m_normalWorldOnB), distance};
                 const bool swapped = collider0->_serial > collider1->_serial;
                 if (swapped) {
                     std::swap(collider0, collider1);
@@ -288,7 +311,7 @@ void PhysicsWorld::Step() {
     for (const auto& entry : impl.entries) impl.Sync(*entry, dt);
     impl.world.stepSimulation(dt, 0);  // no sub-steps: exactly one Bullet step of `dt`
     ++_steps;
-    for (const auto& entry : impl.entries) impl.WriteBack(*entry);
+    for (const auto& entry : impl.entries) impl.WriteBack(*entry, dt);
     for (RigidBody* body : impl.bodies) body->_moveTarget.reset();
 
     // Contacts: enter or stay for the pairs touching now, exit for those that were and are not.
@@ -386,6 +409,7 @@ void PhysicsWorld::Rebuild(GameObject& object) {
         entry->position = transform.Position();
         entry->rotation = transform.Rotation();
         entry->scale = WorldScale(transform);
+        entry->carrier = transform.Parent();
         const bool offset = entry->colliders.front()->Center() != Vector3(0.0f);
         if (entry->colliders.size() == 1 && !offset) {
             entry->shapes.push_back(entry->colliders.front()->CreateShape());

@@ -34,7 +34,9 @@ struct AxisLocks {
 /// A dynamic body is moved by the physics world (gravity, contacts, its velocity) and writes
 /// its world position and rotation back to its transform after each fixed step. Moving its
 /// transform (by code, or because a parent moved, as when a runner rides a platform it was
-/// parented under) carries the body along before the next step, keeping its velocity.
+/// parented under) carries the body along before the next step, keeping its velocity; while a
+/// parent moves, the body moves with it on top of its own velocity, and a body that comes under
+/// a moving parent leaves it the part of its velocity the two share (a rising platform's push).
 ///
 /// A kinematic body is not pushed by anything: it follows its transform (or `MovePosition`) and
 /// pushes dynamic bodies out of its way.
