@@ -21,13 +21,6 @@ Vector3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion ToBullet(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 Quaternion FromBullet(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
 
-/// The product of the local scales up the chain of parents.
-Vector3 WorldScale(const Transform& transform) {
-    Vector3 scale = transform.LocalScale();
-    for (const Transform* parent = transform.Parent(); parent; parent = parent->Parent()) scale *= parent->LocalScale();
-    return scale;
-}
-
 std::vector<PhysicsWorld*>& LivingWorlds() {
     static std::vector<PhysicsWorld*> worlds;
     return worlds;
@@ -184,7 +177,7 @@ struct PhysicsWorld::Impl {
             return;
         }
         if (entry.Kinematic() && entry.body->_moveTarget) position = *entry.body->_moveTarget;
-        const Vector3 scale = WorldScale(transform);
+        const Vector3 scale = transform.LossyScale();
         if (entry.Kinematic()) entry.body->_velocity = (position - entry.position) / dt;
         if (position == entry.position && rotation == entry.rotation && scale == entry.scale) return;
         if (scale != entry.scale) {
@@ -408,7 +401,7 @@ void PhysicsWorld::Rebuild(GameObject& object) {
         entry->colliders = std::move(colliders);
         entry->position = transform.Position();
         entry->rotation = transform.Rotation();
-        entry->scale = WorldScale(transform);
+        entry->scale = transform.LossyScale();
         entry->carrier = transform.Parent();
         const bool offset = entry->colliders.front()->Center() != Vector3(0.0f);
         if (entry->colliders.size() == 1 && !offset) {
