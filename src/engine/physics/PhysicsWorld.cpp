@@ -51,6 +51,7 @@ struct Entry {
     Vector3 position{0.0f};  ///< the transform's world placement when last synced
     Quaternion rotation = IdentityRotation();
     Vector3 scale{1.0f};
+    Vector3 center{0.0f};  ///< of a lone collider in the object's space: the Bullet body sits there
     Vector3 carry{0.0f};  ///< the velocity a moving parent lends a dynamic body for the current step
     const Transform* carrier = nullptr;  ///< the parent when last synced, to notice a new one
 
@@ -58,6 +59,15 @@ struct Entry {
     bool Kinematic() const { return body && body->IsKinematic(); }
 
     btCollisionShape& Shape() const { return compound ? *compound : *shapes.front(); }
+
+    /// Where the Bullet body is for the object at `position` and `rotation`.
+    btTransform BodyPlacement(const Vector3& position, const Quaternion& rotation) const {
+        return btTransform(ToBullet(rotation), ToBullet(position + rotation * (center * scale)));
+    }
+    /// Where the object is for the Bullet body at `placement`.
+    Vector3 ObjectPosition(const btTransform& placement) const {
+        return FromBullet(placement.getOrigin()) - FromBullet(placement.getRotation()) * (center * scale);
+    }
 
     Collider* ColliderAt(int childIndex) const {
         if (compound && childIndex >= 0 && childIndex < compound->getNumChildShapes()) {
@@ -142,7 +152,7 @@ struct PhysicsWorld::Impl {
             entry.carrier = parent;
             Vector3 carry(0.0f);
             if (position != entry.position || rotation != entry.rotation) {  // moved by code or by a parent
-                const btTransform placement(ToBullet(rotation), ToBullet(position));
+                const btTransform placement = entry.BodyPlacement(position, rotation);
                 bullet.setWorldTransform(placement);
                 bullet.setInterpolationWorldTransform(placement);
                 // A body carried by a moving parent also moves at the parent's velocity during the
@@ -191,7 +201,7 @@ struct PhysicsWorld::Impl {
             world.addRigidBody(&bullet);
         }
         // Bullet takes the velocity of a kinematic body from its last and its new placement.
-        bullet.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
+        bullet.setWorldTransform(entry.BodyPlacement(position, rotation));
         entry.position = position;
         entry.rotation = rotation;
     }
@@ -209,7 +219,7 @@ struct PhysicsWorld::Impl {
                 entry.carry = Vector3(0.0f);
             }
             const btTransform& placement = entry.bullet->getWorldTransform();
-            transform.SetPositionAndRotation(FromBullet(placement.getOrigin()), FromBullet(placement.getRotation()));
+            transform.SetPositionAndRotation(entry.ObjectPosition(placement), FromBullet(placement.getRotation()));
         } else if (entry.Kinematic() && entry.body->_moveTarget) {
             transform.SetPosition(*entry.body->_moveTarget);
         } else {
@@ -403,8 +413,10 @@ void PhysicsWorld::Rebuild(GameObject& object) {
         entry->rotation = transform.Rotation();
         entry->scale = transform.LossyScale();
         entry->carrier = transform.Parent();
-        const bool offset = entry->colliders.front()->Center() != Vector3(0.0f);
-        if (entry->colliders.size() == 1 && !offset) {
+        if (entry->colliders.size() == 1) {
+            // A lone collider needs no compound (whose child contacts Bullet drops as soon as the
+            // boxes around the two shapes part): its body sits at the collider's centre.
+            entry->center = entry->colliders.front()->Center();
             entry->shapes.push_back(entry->colliders.front()->CreateShape());
         } else {
             entry->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(entry->colliders.size()));
@@ -423,7 +435,7 @@ void PhysicsWorld::Rebuild(GameObject& object) {
         btVector3 inertia(0.0f, 0.0f, 0.0f);
         if (dynamic) shape.calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-        info.m_startWorldTransform = btTransform(ToBullet(entry->rotation), ToBullet(entry->position));
+        info.m_startWorldTransform = entry->BodyPlacement(entry->position, entry->rotation);
         entry->bullet = std::make_unique<btRigidBody>(info);
         btRigidBody& bullet = *entry->bullet;
         bullet.setUserPointer(entry.get());

@@ -126,16 +126,21 @@ TEST_F(Contacts, ABodyRestingOnAPlatformThatMovesAwayOrUpKeepsOneContact) {
         bool everyFrame;
         bool rides;  ///< the runner is parented under the platform while it touches it
         Vector3 velocity;
+        Vector3 center{0.0f};  ///< of the platform's box within its object
     };
     for (const Case& c : {Case{"kinematic platform going down", true, true, false, {0.0f, -1.0f, 0.0f}},
                           Case{"moving collider going down", false, true, false, {0.0f, -0.5f, 0.0f}},
                           Case{"going down each fixed step", true, false, false, {0.0f, -1.0f, 0.0f}},
                           Case{"elevator going down, riding", true, true, true, {0.0f, -1.0f, 0.0f}},
                           Case{"elevator going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}},
-                          Case{"sliding platform, riding", true, true, true, {1.0f, 0.0f, 0.0f}}}) {
+                          Case{"sliding platform, riding", true, true, true, {1.0f, 0.0f, 0.0f}},
+                          Case{"offset box going down", true, true, false, {0.0f, -1.0f, 0.0f}, {2.0f, 0.0f, 0.0f}},
+                          Case{"offset box going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -3.0f}}}) {
         SCOPED_TRACE(c.name);
         Engine engine;  // 60 frames a second over 50 fixed steps: some steps see two frames' moves
         GameObject& platform = MakeGround(engine, "platform", Vector3(0.0f), Vector3(20.0f, 0.5f, 20.0f));
+        platform.GetTransform().SetPosition(platform.GetTransform().Position() - c.center);
+        platform.GetComponent<BoxCollider>()->SetCenter(c.center);
         if (c.kinematicBody) platform.AddComponent<RigidBody>().SetIsKinematic(true);
         Mover& mover = platform.AddComponent<Mover>();
         mover.EveryFrame = c.everyFrame;
@@ -154,7 +159,7 @@ TEST_F(Contacts, ABodyRestingOnAPlatformThatMovesAwayOrUpKeepsOneContact) {
         EXPECT_EQ(ContactLog::Count("runner.CollisionEnter(platform)"), 0) << "one contact all along";
         EXPECT_EQ(ContactLog::Count("runner.CollisionStay(platform)"), PhysicsWorld::Of(engine).StepCount() - firstStep)
             << "staying at every step";
-        const Vector3 offset = runner.GetTransform().Position() - platform.GetTransform().Position();
+        const Vector3 offset = runner.GetTransform().Position() - platform.GetTransform().Position() - c.center;
         EXPECT_NEAR(offset.y, 0.25f + 1.0f, 0.05f) << "still standing on it";
         if (rider) {
             EXPECT_EQ(rider->parentings, parentings) << "parented once";
