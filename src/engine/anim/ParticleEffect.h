@@ -64,10 +64,6 @@ public:
             .Field("Visible", &ParticleEffect::Visible);
     }
 
-    /// Refuses what a scene file may not set: a rate or cap out of range, a negative duration
-    /// or lifetime, a number too large for a float (raises `FieldError`).
-    void CheckFields() const;
-
     /// Starts playing when `PlayOnAwake` is set.
     void Awake() override;
     /// Ages, moves and drops particles, then spawns the new ones.
@@ -92,6 +88,10 @@ public:
 
     /// The live particles, oldest first.
     const std::vector<Particle>& Particles() const { return _particles; }
+
+    /// Refuses what a scene file may not set: a rate or cap out of range, a negative duration
+    /// or lifetime, a number too large for a float (raises `FieldError`).
+    void CheckFields() const;
 
 private:
     void Spawn();
