@@ -28,8 +28,8 @@ std::vector<PhysicsWorld*>& LivingWorlds() {
 
 enum class Phase { Enter, Stay, Exit };
 
-/// A parented dynamic body follows its parent's moves up to this far per step by velocity;
-/// a longer jump moves it at once.
+/// A parented dynamic body moves at its parent's velocity for parent moves up to this far per
+/// step; a longer jump only puts it at its new place.
 constexpr float MaxCarriedPerStep = 1.0f;
 
 /// Turns a body of no mass into a kinematic one that never sleeps.
