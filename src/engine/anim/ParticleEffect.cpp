@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <glm/geometric.hpp>
 
@@ -10,6 +11,32 @@
 #include "engine/core/Transform.h"
 
 namespace engine::anim {
+
+namespace {
+/// Raises the error of a field whose value no effect can run with.
+[[noreturn]] void Refuse(const char* field, const std::string& why) {
+    throw FieldError(std::string("field '") + field + "': " + why);
+}
+
+void RequireFinite(const char* field, float value, bool mayBeNegative) {
+    if (!std::isfinite(value)) Refuse(field, "must be a finite number");
+    if (!mayBeNegative && value < 0.0f) Refuse(field, "must not be negative, got " + std::to_string(value));
+}
+}  // namespace
+
+void ParticleEffect::CheckFields() const {
+    RequireFinite("Duration", Duration, false);
+    RequireFinite("Lifetime", Lifetime, false);
+    RequireFinite("StartSpeed", StartSpeed, true);
+    RequireFinite("EmissionRate", EmissionRate, false);
+    if (EmissionRate > MaxEmissionRate) {
+        Refuse("EmissionRate", "at most " + std::to_string(static_cast<int>(MaxEmissionRate)) + " particles a second, got " +
+                                   std::to_string(EmissionRate));
+    }
+    if (MaxParticles < 0 || MaxParticles > ParticleLimit) {
+        Refuse("MaxParticles", "must be 0 to " + std::to_string(ParticleLimit) + ", got " + std::to_string(MaxParticles));
+    }
+}
 
 void ParticleEffect::Awake() {
     if (PlayOnAwake) Play();
@@ -51,10 +78,14 @@ void ParticleEffect::Update() {
     if (!Looping) emitFor = std::min(emitFor, std::max(0.0, static_cast<double>(Duration) - _elapsed));
     _elapsed += emitFor;
     // The count due so far, with a little slack so that 0.1 s at 10 a second is one particle.
-    const auto due = static_cast<long long>(std::floor(_elapsed * std::max(0.0f, EmissionRate) + 1e-6));
-    for (; _spawned < due; ++_spawned) {
-        if (static_cast<int>(_particles.size()) < MaxParticles) Spawn();
-    }
+    // A rate set by code is held to the range a scene may use (no rate at all when not a number).
+    const double rate = EmissionRate > 0.0f ? std::min(EmissionRate, MaxEmissionRate) : 0.0f;
+    const auto due = static_cast<long long>(std::floor(_elapsed * rate + 1e-6));
+    // Spawns past the cap are skipped, not made one by one: a frame spawns at most what fits.
+    const auto cap = static_cast<long long>(std::clamp(MaxParticles, 0, ParticleLimit));
+    const long long room = std::max(0LL, cap - static_cast<long long>(_particles.size()));
+    for (long long spawn = std::min(due - _spawned, room); spawn > 0; --spawn) Spawn();
+    _spawned = std::max(_spawned, due);
     if (!Looping && _elapsed >= Duration) _emitting = false;
 }
 

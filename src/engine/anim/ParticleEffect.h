@@ -28,17 +28,24 @@ struct Particle {
 /// by; a hidden effect still runs.
 class ParticleEffect : public Component {
 public:
+    /// The most particles an effect keeps alive, whatever `MaxParticles` says; a scene may not ask for more.
+    static constexpr int ParticleLimit = 100'000;
+    /// The highest emission rate a scene may set, in particles a second; a faster one set by
+    /// code counts as this.
+    static constexpr float MaxEmissionRate = 100'000.0f;
+
     /// Seconds of emission of one play.
     float Duration = 1.0f;
     /// Whether emission goes on past `Duration`.
     bool Looping = false;
-    /// Particles spawned a second.
+    /// Particles spawned a second (0 to `MaxEmissionRate`).
     float EmissionRate = 10.0f;
     /// Seconds a particle lives.
     float Lifetime = 1.0f;
     /// The speed particles start with.
     float StartSpeed = 1.0f;
-    /// At most this many particles live at once; spawns beyond it are skipped.
+    /// At most this many particles live at once (0 to `ParticleLimit`); spawns beyond it are
+    /// skipped, so one frame spawns no more than that either.
     int MaxParticles = 1000;
     /// Whether the effect starts playing when it wakes.
     bool PlayOnAwake = false;
@@ -81,6 +88,10 @@ public:
 
     /// The live particles, oldest first.
     const std::vector<Particle>& Particles() const { return _particles; }
+
+    /// Refuses what a scene file may not set: a rate or cap out of range, a negative duration
+    /// or lifetime, a number too large for a float (raises `FieldError`).
+    void CheckFields() const;
 
 private:
     void Spawn();

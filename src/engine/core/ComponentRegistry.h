@@ -40,6 +40,9 @@ struct ComponentType {
     std::function<std::unique_ptr<Component>()> Create;
     std::uint8_t Steps = AllSteps;
     std::vector<FieldDescriptor> Fields;
+    /// Checks the values a file gave a new component together (raises `FieldError`); none when
+    /// the type has no `void CheckFields() const`.
+    std::function<void(const Component&)> CheckFields;
 
     const FieldDescriptor* FindField(std::string_view name) const {
         for (const FieldDescriptor& field : Fields) {
@@ -78,14 +81,18 @@ public:
     /// The registry the game registers its types with.
     static ComponentRegistry& Global();
 
-    /// Registers `T` (default-constructible) under `name`, with the fields its `Describe` lists.
+    /// Registers `T` (default-constructible) under `name`, with the fields its `Describe` lists
+    /// and, when it has one, the `CheckFields` the loader runs once a file's fields are read.
     /// A second registration of the name or of the type is an error.
     template <class T>
     const ComponentType& Register(std::string name) {
-        ComponentType type{name, std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, StepsOf<T>(), {}};
+        ComponentType type{name, std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, StepsOf<T>(), {}, {}};
         if constexpr (requires(FieldList<T>& fields) { T::Describe(fields); }) {
             FieldList<T> fields(type.Fields);
             T::Describe(fields);
+        }
+        if constexpr (requires(const T& component) { component.CheckFields(); }) {
+            type.CheckFields = [](const Component& component) { static_cast<const T&>(component).CheckFields(); };
         }
         return Add(std::move(type));
     }

@@ -160,6 +160,13 @@ void SceneLoader::BuildComponent(GameObject& object, const Json& description, Lo
             throw FieldError(location + (message.rfind('.', 0) == 0 || message.rfind('[', 0) == 0 ? "" : ": ") + message);
         }
     }
+    if (type->CheckFields) {
+        try {
+            type->CheckFields(component);
+        } catch (const FieldError& error) {
+            throw FieldError(where + ", " + error.what());
+        }
+    }
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -32,6 +33,37 @@ void Transform::SetRotation(const Quaternion& rotation) {
 void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
     SetPosition(position);
     SetRotation(rotation);
+}
+
+namespace {
+/// The sign of each axis's scale, multiplied up the chain from `transform`.
+Vector3 ScaleSigns(const Transform* transform) {
+    Vector3 signs(1.0f);
+    for (; transform; transform = transform->Parent()) signs *= glm::sign(transform->LocalScale());
+    return signs;
+}
+}  // namespace
+
+Vector3 Transform::LossyScale() const {
+    if (!_parent) return _localScale;
+    const Matrix4 world = LocalToWorld();
+    const Vector3 lengths(glm::length(Vector3(world[0])), glm::length(Vector3(world[1])), glm::length(Vector3(world[2])));
+    return lengths * ScaleSigns(this);
+}
+
+void Transform::SetLossyScale(const Vector3& scale) {
+    if (!_parent) {
+        _localScale = scale;
+        return;
+    }
+    // Each own axis, turned by the local rotation, is stretched by the parent's world matrix.
+    const glm::mat3 parent(_parent->LocalToWorld());
+    const glm::mat3 turned = parent * glm::mat3_cast(_localRotation);
+    const Vector3 signs = ScaleSigns(_parent);
+    for (int axis = 0; axis < 3; ++axis) {
+        const float stretch = glm::length(turned[axis]) * signs[axis];
+        if (std::abs(stretch) > 1e-12f) _localScale[axis] = scale[axis] / stretch;
+    }
 }
 
 Matrix4 Transform::LocalToWorld() const {
@@ -86,6 +118,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     const Vector3 position = Position();
     const Quaternion rotation = Rotation();
+    const Vector3 scale = LossyScale();
     World& world = _owner.GetWorld();
     world.RemoveFromParentOrScene(_owner);
     if (parent) {
@@ -95,8 +128,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         world.AddRoot(_owner, world.ActiveScene());
     }
     if (worldPositionStays) {
-        SetPosition(position);
         SetRotation(rotation);
+        SetLossyScale(scale);
+        SetPosition(position);
     }
     _owner.RefreshActiveInHierarchy();
 }

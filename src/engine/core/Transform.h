@@ -33,6 +33,10 @@ public:
     void SetPosition(const Vector3& position);
     void SetRotation(const Quaternion& rotation);
     void SetPositionAndRotation(const Vector3& position, const Quaternion& rotation);
+    /// The world scale: how long each of the object's own axes is in the world, signed by the
+    /// product of the local scales up the chain (a mirrored axis is negative). Under a rotated,
+    /// unevenly scaled parent the object may also be sheared, which a scale cannot express.
+    Vector3 LossyScale() const;
 
     /// The local-to-world matrix.
     Matrix4 LocalToWorld() const;
@@ -52,9 +56,9 @@ public:
     Transform& Root();
 
     /// Moves the object under `parent` (none: to the root of its scene) at the end of the
-    /// parent's children. With `worldPositionStays` the world placement is kept, otherwise the
-    /// local one. Making an object its own ancestor is an error, and so is moving an object out
-    /// of, or into, a tree whose destruction steps are running.
+    /// parent's children. With `worldPositionStays` the world placement (position, rotation and
+    /// world scale) is kept, otherwise the local one. Making an object its own ancestor is an
+    /// error, and so is moving an object out of, or into, a tree whose destruction steps are running.
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
     std::size_t SiblingIndex() const;
@@ -71,6 +75,9 @@ public:
 private:
     friend class GameObject;
     friend class World;
+
+    /// Sets the local scale so that the world scale becomes `scale`, as far as the parent allows.
+    void SetLossyScale(const Vector3& scale);
 
     GameObject& _owner;
     Vector3 _localPosition{0.0f};

@@ -277,21 +277,28 @@ void World::DestroyTreesNow(const std::vector<GameObject*>& roots) {
     for (std::size_t i = 0; i < tree.size(); ++i) {
         for (Transform* child : tree[i]->_transform._children) tree.push_back(&child->Owner());
     }
-    // Disable steps for all, then destruction steps for all.
+    // The whole trees are marked before any step runs, so a step of one object (a contact that
+    // ends as a body goes, say) cannot move another object of the trees out of them. Then disable
+    // steps for all, then destruction steps for all. A step may add components: indices, not
+    // iterators.
     for (GameObject* object : tree) {
         object->_destroyed = true;
         object->_freeing = true;
-        for (auto& component : object->_components) {
-            component->_destroyed = true;
-            if (component->_enabledSeen) {
-                component->_enabledSeen = false;
-                Step(*component, &Component::OnDisable, "OnDisable");
+        for (auto& component : object->_components) component->_destroyed = true;
+    }
+    for (GameObject* object : tree) {
+        for (std::size_t i = 0; i < object->_components.size(); ++i) {
+            Component& component = *object->_components[i];
+            if (component._enabledSeen) {
+                component._enabledSeen = false;
+                Step(component, &Component::OnDisable, "OnDisable");
             }
         }
     }
     for (GameObject* object : tree) {
-        for (auto& component : object->_components) {
-            if (component->_awake) Step(*component, &Component::OnDestroy, "OnDestroy");
+        for (std::size_t i = 0; i < object->_components.size(); ++i) {
+            Component& component = *object->_components[i];
+            if (component._awake) Step(component, &Component::OnDestroy, "OnDestroy");
         }
     }
     // Nothing may still point at the trees once they are freed.

@@ -21,13 +21,6 @@ Vector3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion ToBullet(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 Quaternion FromBullet(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
 
-/// The product of the local scales up the chain of parents.
-Vector3 WorldScale(const Transform& transform) {
-    Vector3 scale = transform.LocalScale();
-    for (const Transform* parent = transform.Parent(); parent; parent = parent->Parent()) scale *= parent->LocalScale();
-    return scale;
-}
-
 std::vector<PhysicsWorld*>& LivingWorlds() {
     static std::vector<PhysicsWorld*> worlds;
     return worlds;
@@ -35,8 +28,8 @@ std::vector<PhysicsWorld*>& LivingWorlds() {
 
 enum class Phase { Enter, Stay, Exit };
 
-/// A parented dynamic body follows its parent's moves up to this far per step by velocity;
-/// a longer jump moves it at once.
+/// A parented dynamic body moves at its parent's velocity for parent moves up to this far per
+/// step; a longer jump only puts it at its new place.
 constexpr float MaxCarriedPerStep = 1.0f;
 
 /// Turns a body of no mass into a kinematic one that never sleeps.
@@ -58,12 +51,23 @@ struct Entry {
     Vector3 position{0.0f};  ///< the transform's world placement when last synced
     Quaternion rotation = IdentityRotation();
     Vector3 scale{1.0f};
+    Vector3 center{0.0f};  ///< of a lone collider in the object's space: the Bullet body sits there
     Vector3 carry{0.0f};  ///< the velocity a moving parent lends a dynamic body for the current step
+    const Transform* carrier = nullptr;  ///< the parent when last synced, to notice a new one
 
     bool Dynamic() const { return body && !body->IsKinematic(); }
     bool Kinematic() const { return body && body->IsKinematic(); }
 
     btCollisionShape& Shape() const { return compound ? *compound : *shapes.front(); }
+
+    /// Where the Bullet body is for the object at `position` and `rotation`.
+    btTransform BodyPlacement(const Vector3& position, const Quaternion& rotation) const {
+        return btTransform(ToBullet(rotation), ToBullet(position + rotation * (center * scale)));
+    }
+    /// Where the object is for the Bullet body at `placement`.
+    Vector3 ObjectPosition(const btTransform& placement) const {
+        return FromBullet(placement.getOrigin()) - FromBullet(placement.getRotation()) * (center * scale);
+    }
 
     Collider* ColliderAt(int childIndex) const {
         if (compound && childIndex >= 0 && childIndex < compound->getNumChildShapes()) {
@@ -143,21 +147,32 @@ struct PhysicsWorld::Impl {
         btRigidBody& bullet = *entry.bullet;
         if (entry.Dynamic()) {
             RigidBody& body = *entry.body;
+            const Transform* parent = transform.Parent();
+            const bool reparented = parent != entry.carrier;  // identity only: the old one may be gone
+            entry.carrier = parent;
             Vector3 carry(0.0f);
             if (position != entry.position || rotation != entry.rotation) {  // moved by code or by a parent
-                btTransform placement = bullet.getWorldTransform();
-                placement.setRotation(ToBullet(rotation));
-                const Vector3 carried = position - entry.position;
-                if (transform.Parent() && glm::length(carried) <= MaxCarriedPerStep) {
-                    carry = carried / dt;  // the parent's velocity, so whatever it carries keeps up
-                } else {
-                    placement.setOrigin(ToBullet(position));
-                }
+                const btTransform placement = entry.BodyPlacement(position, rotation);
                 bullet.setWorldTransform(placement);
                 bullet.setInterpolationWorldTransform(placement);
+                // A body carried by a moving parent also moves at the parent's velocity during the
+                // step, so it rests on what carries it (which Bullet sees moving at that velocity)
+                // instead of being pushed; `WriteBack` takes the carried part back out.
+                const Vector3 carried = position - entry.position;
+                if (parent && glm::length(carried) <= MaxCarriedPerStep) carry = carried / dt;
             }
-            if (body._moveTarget) {
-                Vector3 velocity = (*body._moveTarget - position) / dt;
+            if (reparented && carry != Vector3(0.0f)) {
+                // Newly under a moving parent: the part of the body's velocity it already shares
+                // with the parent (the push of a rising platform, say) is the parent's now.
+                const float speed = glm::length(carry);
+                const Vector3 along = carry / speed;
+                const Vector3 own = FromBullet(bullet.getLinearVelocity());
+                bullet.setLinearVelocity(ToBullet(own - along * std::clamp(glm::dot(own, along), 0.0f, speed)));
+            }
+            if (body._moveTarget || body._moved) {
+                // A move replaces the velocity for one step, keeping only the fall; once the
+                // moves end, the fall is all that stays.
+                Vector3 velocity = body._moveTarget ? (*body._moveTarget - position) / dt : Vector3(0.0f);
                 const Vector3 gravity = FromBullet(bullet.getGravity());
                 if (body.UseGravity() && glm::length(gravity) > 0.0f) {
                     const Vector3 down = glm::normalize(gravity);
@@ -165,13 +180,14 @@ struct PhysicsWorld::Impl {
                     if (falling > 0.0f) velocity += down * falling;
                 }
                 bullet.setLinearVelocity(ToBullet(velocity));
+                body._moved = body._moveTarget.has_value();
             }
             if (carry != Vector3(0.0f)) bullet.setLinearVelocity(bullet.getLinearVelocity() + ToBullet(carry));
             entry.carry = carry;
             return;
         }
         if (entry.Kinematic() && entry.body->_moveTarget) position = *entry.body->_moveTarget;
-        const Vector3 scale = WorldScale(transform);
+        const Vector3 scale = transform.LossyScale();
         if (entry.Kinematic()) entry.body->_velocity = (position - entry.position) / dt;
         if (position == entry.position && rotation == entry.rotation && scale == entry.scale) return;
         if (scale != entry.scale) {
@@ -185,20 +201,25 @@ struct PhysicsWorld::Impl {
             world.addRigidBody(&bullet);
         }
         // Bullet takes the velocity of a kinematic body from its last and its new placement.
-        bullet.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
+        bullet.setWorldTransform(entry.BodyPlacement(position, rotation));
         entry.position = position;
         entry.rotation = rotation;
     }
 
-    void WriteBack(Entry& entry) {
+    void WriteBack(Entry& entry, float dt) {
         Transform& transform = entry.object->GetTransform();
         if (entry.Dynamic()) {
-            if (entry.carry != Vector3(0.0f)) {  // the body's own velocity stays its own
-                entry.bullet->setLinearVelocity(entry.bullet->getLinearVelocity() - ToBullet(entry.carry));
+            if (entry.carry != Vector3(0.0f)) {  // the body's own velocity and motion stay its own
+                btRigidBody& bullet = *entry.bullet;
+                bullet.setLinearVelocity(bullet.getLinearVelocity() - ToBullet(entry.carry));
+                btTransform placement = bullet.getWorldTransform();
+                placement.setOrigin(placement.getOrigin() - ToBullet(entry.carry * dt));
+                bullet.setWorldTransform(placement);
+                bullet.setInterpolationWorldTransform(placement);
                 entry.carry = Vector3(0.0f);
             }
             const btTransform& placement = entry.bullet->getWorldTransform();
-            transform.SetPositionAndRotation(FromBullet(placement.getOrigin()), FromBullet(placement.getRotation()));
+            transform.SetPositionAndRotation(entry.ObjectPosition(placement), FromBullet(placement.getRotation()));
         } else if (entry.Kinematic() && entry.body->_moveTarget) {
             transform.SetPosition(*entry.body->_moveTarget);
         } else {
@@ -208,6 +229,10 @@ struct PhysicsWorld::Impl {
         entry.rotation = transform.Rotation();
     }
 
+    /// The pairs that touched during the step. Bullet found the contact points before it solved
+    /// and moved the bodies, so a point counts when its surfaces were within `ContactOffset`
+    /// then (the solver pushed them apart) or are now, measured again where the bodies ended:
+    /// a body that follows a platform moving away from it stays in touch.
     std::map<PairKey, Pair> TouchingPairs() {
         std::map<PairKey, Pair> touching;
         const int manifolds = dispatcher.getNumManifolds();
@@ -216,14 +241,18 @@ struct PhysicsWorld::Impl {
             const auto* entry0 = static_cast<const Entry*>(manifold.getBody0()->getUserPointer());
             const auto* entry1 = static_cast<const Entry*>(manifold.getBody1()->getUserPointer());
             if (!entry0 || !entry1) continue;
+            const btTransform& placement0 = manifold.getBody0()->getWorldTransform();
+            const btTransform& placement1 = manifold.getBody1()->getWorldTransform();
             for (int j = 0; j < manifold.getNumContacts(); ++j) {
                 const btManifoldPoint& point = manifold.getContactPoint(j);
-                if (point.getDistance() >= ContactOffset) continue;
+                const btVector3 on0 = placement0(point.m_localPointA);
+                const btVector3 on1 = placement1(point.m_localPointB);
+                const float distance = (on0 - on1).dot(point.m_normalWorldOnB);
+                if (distance >= ContactOffset && point.getDistance() >= ContactOffset) continue;
                 Collider* collider0 = entry0->ColliderAt(point.m_index0);
                 Collider* collider1 = entry1->ColliderAt(point.m_index1);
                 // Seen from collider 0: the point on collider 1, the normal toward collider 0.
-                ContactPoint contact{FromBullet(point.getPositionWorldOnB()), FromBullet(point.m_normalWorldOnB),
-                                     point.getDistance()};
+                ContactPoint contact{FromBullet(on1), FromBullet(point.m_normalWorldOnB), distance};
                 const bool swapped = collider0->_serial > collider1->_serial;
                 if (swapped) {
                     std::swap(collider0, collider1);
@@ -285,7 +314,7 @@ void PhysicsWorld::Step() {
     for (const auto& entry : impl.entries) impl.Sync(*entry, dt);
     impl.world.stepSimulation(dt, 0);  // no sub-steps: exactly one Bullet step of `dt`
     ++_steps;
-    for (const auto& entry : impl.entries) impl.WriteBack(*entry);
+    for (const auto& entry : impl.entries) impl.WriteBack(*entry, dt);
     for (RigidBody* body : impl.bodies) body->_moveTarget.reset();
 
     // Contacts: enter or stay for the pairs touching now, exit for those that were and are not.
@@ -382,9 +411,12 @@ void PhysicsWorld::Rebuild(GameObject& object) {
         entry->colliders = std::move(colliders);
         entry->position = transform.Position();
         entry->rotation = transform.Rotation();
-        entry->scale = WorldScale(transform);
-        const bool offset = entry->colliders.front()->Center() != Vector3(0.0f);
-        if (entry->colliders.size() == 1 && !offset) {
+        entry->scale = transform.LossyScale();
+        entry->carrier = transform.Parent();
+        if (entry->colliders.size() == 1) {
+            // A lone collider needs no compound (whose child contacts Bullet drops as soon as the
+            // boxes around the two shapes part): its body sits at the collider's centre.
+            entry->center = entry->colliders.front()->Center();
             entry->shapes.push_back(entry->colliders.front()->CreateShape());
         } else {
             entry->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(entry->colliders.size()));
@@ -403,7 +435,7 @@ void PhysicsWorld::Rebuild(GameObject& object) {
         btVector3 inertia(0.0f, 0.0f, 0.0f);
         if (dynamic) shape.calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-        info.m_startWorldTransform = btTransform(ToBullet(entry->rotation), ToBullet(entry->position));
+        info.m_startWorldTransform = entry->BodyPlacement(entry->position, entry->rotation);
         entry->bullet = std::make_unique<btRigidBody>(info);
         btRigidBody& bullet = *entry->bullet;
         bullet.setUserPointer(entry.get());

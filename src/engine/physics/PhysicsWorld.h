@@ -19,7 +19,9 @@ class RigidBody;
 /// Each fixed step it (1) moves static and kinematic bodies to their transforms and carries
 /// dynamic bodies whose transform was moved, (2) steps Bullet by exactly one fixed step, (3)
 /// writes dynamic bodies back to their transforms, then (4) calls the contact listeners.
-/// Colliders touch once their surfaces are closer than `ContactOffset`.
+/// Colliders touch in a step when their surfaces are closer than `ContactOffset` as the step
+/// begins or where the step leaves them, so a body resting on a platform that moves away from
+/// it, or that carries it, keeps one contact.
 class PhysicsWorld {
 public:
     /// Surfaces closer than this count as touching, in metres.

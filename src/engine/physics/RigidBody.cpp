@@ -18,6 +18,7 @@ void RigidBody::SetIsKinematic(bool isKinematic) {
     if (_isKinematic == isKinematic) return;
     if (_body && !_isKinematic) _velocity = Velocity();
     if (isKinematic) _velocity = Vector3(0.0f);
+    _moved = false;
     _isKinematic = isKinematic;
     Changed();
 }
@@ -46,6 +47,7 @@ void RigidBody::SetVelocity(const Vector3& velocity) {
                                               "' follows its transform; it has no velocity to set");
     }
     _velocity = velocity;
+    _moved = false;  // the body's own velocity now, not a move's
     if (_body) _body->setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
 }
 

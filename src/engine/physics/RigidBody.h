@@ -34,7 +34,9 @@ struct AxisLocks {
 /// A dynamic body is moved by the physics world (gravity, contacts, its velocity) and writes
 /// its world position and rotation back to its transform after each fixed step. Moving its
 /// transform (by code, or because a parent moved, as when a runner rides a platform it was
-/// parented under) carries the body along before the next step, keeping its velocity.
+/// parented under) carries the body along before the next step, keeping its velocity; while a
+/// parent moves, the body moves with it on top of its own velocity, and a body that comes under
+/// a moving parent leaves it the part of its velocity the two share (a rising platform's push).
 ///
 /// A kinematic body is not pushed by anything: it follows its transform (or `MovePosition`) and
 /// pushes dynamic bodies out of its way.
@@ -68,8 +70,11 @@ public:
 
     /// Moves the body toward `target` (world position) during the next fixed step. A dynamic
     /// body gets the velocity that covers the distance in that step, still falling as it was if
-    /// it uses gravity, so contacts can stop it and it keeps that velocity afterwards; a
-    /// kinematic body is put at `target`. The last call before a step counts.
+    /// it uses gravity, so contacts can stop it; `Velocity` reports that velocity until the next
+    /// step. The move lasts one step: the first step without one takes its velocity away again,
+    /// so the body stands where the last move took it (still falling if it was; a velocity set
+    /// after the last move stays). A kinematic body is put at `target`. The last call before a
+    /// step counts.
     void MovePosition(const Vector3& target);
 
     /// Joins the physics world: the object's colliders become this body.
@@ -98,6 +103,7 @@ private:
     btRigidBody* _body = nullptr;       ///< the Bullet body of the object's solid colliders, if any
     Vector3 _velocity{0.0f};            ///< kept while there is no Bullet body; measured for kinematic ones
     std::optional<Vector3> _moveTarget;  ///< from MovePosition, for the next step
+    bool _moved = false;                 ///< the last step was a move; a step without one ends it
 };
 
 }  // namespace engine::physics

@@ -56,7 +56,10 @@ void FloatingJoystick::OnPointerDown(const PointerEvent& event) {
     RectTransform& background = Require(Background, "background");
     Require(Handle, "handle");
     _owner = event.PointerId;
-    background.SetPivotPosition(background.GetCanvas().ScreenToCanvas(event.Position));
+    // The stick's centre is where the background is drawn, whatever its pivot: put that under the finger.
+    const Vector2 finger = background.GetCanvas().ScreenToCanvas(event.Position);
+    const Rect drawn = background.CanvasRect();
+    background.SetPivotPosition(finger + drawn.Size() * (background.Pivot - Vector2(0.5f)));
     Show();
     Follow(event.Position);
 }

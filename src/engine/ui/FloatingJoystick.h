@@ -21,8 +21,9 @@ enum class JoystickRelease { Hide, ReturnToRest };
 
 /// An on-screen stick that appears where a finger goes down in its zone (its own rectangle,
 /// which needs a raycast-target graphic, such as a transparent image, to catch the pointer).
-/// The background jumps under the finger; the handle, a child of the background, follows the
-/// finger up to `Radius` from the centre. One pointer owns the stick from down to up; other
+/// The background jumps so that its centre (where it is drawn, whatever its pivot) lies under
+/// the finger; the handle, a child of the background, follows the finger up to `Radius` from
+/// that centre. One pointer owns the stick from down to up; other
 /// pointers are ignored meanwhile. Outputs are in −1..1; below the dead zone they are 0.
 class FloatingJoystick : public Component, public PointerHandler {
 public:

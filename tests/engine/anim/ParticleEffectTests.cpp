@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "AnimTestSupport.h"
+#include "engine/anim/AnimComponents.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Random.h"
+#include "engine/core/SceneLoader.h"
 
 namespace engine::anim::testing {
 namespace {
@@ -113,6 +117,73 @@ TEST(ParticleEffect, PlayOnAwakeAndTheParticleCap) {
     EXPECT_TRUE(effect.IsEmitting());
     scene.engine.RunFrames(5);  // 50 called for
     EXPECT_EQ(effect.Particles().size(), 25u);
+}
+
+TEST(ParticleEffect, AHugeRateOrCapIsBoundedWithinAFrame) {
+    const std::size_t perFrame = static_cast<std::size_t>(ParticleEffect::MaxEmissionRate / 10.0f);  // 100 ms frames
+    struct Case {
+        const char* name;
+        float rate;
+        int cap;
+        std::size_t first;  ///< live after the first frame
+        std::size_t later;  ///< and after 15 more
+    };
+    for (const Case& c : {Case{"the rate far over the cap", 1e12f, 1000, 1000, 1000},
+                          Case{"an endless rate", std::numeric_limits<float>::infinity(), 50, 50, 50},
+                          Case{"no rate at all", std::numeric_limits<float>::quiet_NaN(), 50, 0, 0},
+                          Case{"a cap past the limit", 1e12f, 1'000'000'000, perFrame,
+                               static_cast<std::size_t>(ParticleEffect::ParticleLimit)}}) {
+        SCOPED_TRACE(c.name);
+        SparkScene scene;
+        scene.effect.EmissionRate = c.rate;
+        scene.effect.MaxParticles = c.cap;
+        scene.effect.Lifetime = 100.0f;
+        scene.effect.Looping = true;
+        scene.effect.Play();
+        scene.engine.RunFrame();
+        EXPECT_EQ(scene.effect.Particles().size(), c.first);
+        scene.engine.RunFrames(15);
+        EXPECT_EQ(scene.effect.Particles().size(), c.later) << "the cap holds";
+    }
+}
+
+TEST(ParticleEffect, ScenesRefuseValuesNoEffectCanRun) {
+    RegisterAnimComponents();
+    AnimScene scene;
+    const auto load = [&](const std::string& fields) {
+        const std::string json = R"({"objects": [{"name": "Sparks", "components": [{"type": "ParticleEffect", "fields": )" +
+                                 fields + "}]}]}";
+        return SceneLoader(scene.engine.GetWorld()).LoadObjects(Json::parse(json), "scenes/Track");
+    };
+    const auto loaded = load(R"({"EmissionRate": 2000, "MaxParticles": 5000, "Duration": 2, "Lifetime": 0.5})");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front()->GetComponent<ParticleEffect>()->EmissionRate, 2000.0f);
+
+    const struct {
+        const char* fields;
+        const char* named;
+    } refused[] = {
+        {R"({"EmissionRate": 1e12})", "EmissionRate"},
+        {R"({"EmissionRate": -1})", "EmissionRate"},
+        {R"({"MaxParticles": 100000000})", "MaxParticles"},
+        {R"({"MaxParticles": -5})", "MaxParticles"},
+        {R"({"Duration": -1})", "Duration"},
+        {R"({"Lifetime": 1e39})", "Lifetime"},
+        {R"({"StartSpeed": -1e39})", "StartSpeed"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.fields);
+        try {
+            load(c.fields);
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneLoadException& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("scenes/Track"), std::string::npos) << message;
+            EXPECT_NE(message.find("ParticleEffect"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(scene.engine.GetWorld().ObjectCount(), 1u) << "nothing of the refused files stays";
 }
 
 }  // namespace

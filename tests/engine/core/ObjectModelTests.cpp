@@ -72,6 +72,53 @@ TEST_F(ObjectModel, WorldPlacementFollowsTheParentsAndReparentingKeepsWhatIsAske
     EXPECT_THROW(parent.GetTransform().SetParent(&parent.GetTransform()), util::InvalidOperationException);
 }
 
+TEST_F(ObjectModel, ReparentingThatKeepsTheWorldPlacementKeepsTheWorldScale) {
+    struct Case {
+        const char* name;
+        Vector3 parentScale;
+        Vector3 parentEuler;  ///< degrees
+        Vector3 childScale;   ///< the child's own scale at the root
+        Vector3 childEuler;
+        Vector3 local;  ///< the child's local scale under the parent
+    };
+    const Case cases[] = {
+        {"squashed platform", {4, 0.5f, 4}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0.25f, 2, 0.25f}},
+        {"scaled child", {2, 2, 2}, {0, 0, 0}, {3, 1, 0.5f}, {0, 0, 0}, {1.5f, 0.5f, 0.25f}},
+        {"child turned on the parent", {4, 0.5f, 2}, {0, 0, 0}, {1, 1, 1}, {0, 90, 0}, {0.5f, 2, 0.25f}},
+        {"turned parent", {4, 0.5f, 2}, {0, 90, 0}, {1, 1, 1}, {0, 0, 0}, {0.5f, 2, 0.25f}},
+        {"mirrored parent", {-2, 1, 1}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {-0.5f, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& grandparent = world.CreateObject("grandparent");
+        grandparent.GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
+        GameObject& parent = world.CreateObject("parent", &grandparent.GetTransform());
+        parent.GetTransform().SetLocalPosition({3, 1, 0});
+        parent.GetTransform().SetLocalRotation(EulerDegrees(c.parentEuler));
+        parent.GetTransform().SetLocalScale(c.parentScale * 2.0f);
+        EXPECT_TRUE(Near(parent.GetTransform().LossyScale(), c.parentScale)) << "the product up the chain";
+        GameObject& child = world.CreateObject("child");
+        Transform& transform = child.GetTransform();
+        transform.SetPosition({1, 2, 3});
+        transform.SetRotation(EulerDegrees(c.childEuler));
+        transform.SetLocalScale(c.childScale);
+
+        transform.SetParent(&parent.GetTransform(), true);
+        EXPECT_TRUE(Near(transform.LossyScale(), c.childScale)) << "not squashed by the parent";
+        EXPECT_TRUE(Near(transform.LocalScale(), c.local));
+        EXPECT_TRUE(Near(transform.Position(), {1, 2, 3}));
+        EXPECT_TRUE(Near(transform.TransformPoint({1, 0, 0}) - transform.Position(),
+                         EulerDegrees(c.childEuler) * Vector3(c.childScale.x, 0, 0)))
+            << "its own axes keep their length in the world";
+
+        transform.SetParent(nullptr, true);
+        EXPECT_TRUE(Near(transform.LocalScale(), c.childScale)) << "back at the root as it was";
+        transform.SetParent(&parent.GetTransform(), false);
+        EXPECT_TRUE(Near(transform.LocalScale(), c.childScale)) << "keeping the local placement keeps the local scale";
+        world.DestroyImmediate(grandparent);
+    }
+}
+
 TEST_F(ObjectModel, LifeCycleStepsRunInOrderWithActivation) {
     GameObject& object = world.CreateObject("a");
     object.SetActive(false);
@@ -203,9 +250,17 @@ TEST_F(ObjectModel, KeptObjectsSurviveUnloadingAndPauseReachesActiveComponents) 
 }
 
 TEST_F(ObjectModel, NothingMovesIntoOrOutOfATreeWhileItIsDestroyed) {
+    // The move runs in a disable or a destruction step of the tree's root, before or after the
+    // steps of its child.
     struct Mover : Component {
         std::function<void()> move;
-        void OnDestroy() override { move(); }
+        bool inDisable = false;
+        void OnDisable() override {
+            if (inDisable) move();
+        }
+        void OnDestroy() override {
+            if (!inDisable) move();
+        }
     };
     struct Case {
         std::function<void(Transform& kept, Transform& doomed, Transform& child)> move;
@@ -219,13 +274,15 @@ TEST_F(ObjectModel, NothingMovesIntoOrOutOfATreeWhileItIsDestroyed) {
         {[](Transform& kept, Transform&, Transform& child) { child.SetParent(&kept); },
          "Cannot move 'Doomed/Child', which is being destroyed"},
     };
+    for (const bool inDisable : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.error + (inDisable ? " (disable step)" : " (destruction step)"));
         GameObject& kept = world.CreateObject("Kept");
         world.DontDestroyOnLoad(kept);
         GameObject& doomed = world.CreateObject("Doomed");
         GameObject& child = world.CreateObject("Child", &doomed.GetTransform());
         Mover& mover = doomed.AddComponent<Mover>();
+        mover.inDisable = inDisable;
         std::string error;
         mover.move = [&] {
             try {

@@ -172,6 +172,59 @@ TEST(RigidBodies, MovePositionReachesItsTargetThroughPhysics) {
     }
 }
 
+TEST(RigidBodies, ABodyStopsWhereItsLastMoveTookItAndKeepsOnlyItsFall) {
+    struct Case {
+        const char* name;
+        bool gravity;
+        bool ground;        ///< walking on the track, or in the air
+        bool pushedAfter;   ///< a velocity set after the last move
+    };
+    for (const Case& c : {Case{"walking on the track", true, true, false},
+                          Case{"floating", false, false, false},
+                          Case{"falling through the air", true, false, false},
+                          Case{"floating, pushed after the last move", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        Engine engine({.FrameTime = Engine::FixedStep});  // one fixed step a frame
+        if (c.ground) MakeGround(engine, "track", Vector3(0.0f), Vector3(40.0f, 1.0f, 40.0f));
+        GameObject& runner = MakeRunner(engine, "runner", Vector3(0.0f, c.ground ? 1.0f : 20.0f, 0.0f));
+        RigidBody& body = *runner.GetComponent<RigidBody>();
+        body.SetUseGravity(c.gravity);
+        RunSeconds(engine, 0.1);
+
+        struct Walker : Component {
+            RigidBody* body = nullptr;
+            bool walking = true;
+            void FixedUpdate() override {
+                if (walking) body->MovePosition(GetTransform().Position() + Vector3(0.1f, 0.0f, 0.0f));  // 5 m/s
+            }
+        };
+        Walker& walker = runner.AddComponent<Walker>();
+        walker.body = &body;
+        RunSeconds(engine, 0.5);
+        EXPECT_NEAR(body.Velocity().x, 5.0f, 0.05f) << "a moved body reports the speed of its move";
+
+        walker.walking = false;
+        const Vector3 last = runner.GetTransform().Position();
+        const float fallSpeed = body.Velocity().y;
+        engine.RunFrame();  // the first step without a move
+        EXPECT_NEAR(body.Velocity().x, 0.0f, 1e-3f);
+        if (c.pushedAfter) body.SetVelocity(Vector3(0.0f, 0.0f, 2.0f));
+        RunSeconds(engine, 1.0);
+        const Vector3 now = runner.GetTransform().Position();
+        EXPECT_NEAR(now.x, last.x, 0.01f) << "no slide after the last move";
+        if (c.pushedAfter) {
+            EXPECT_NEAR(now.z, last.z + 2.0f, 0.05f) << "a velocity set after the moves is the body's own";
+        } else {
+            EXPECT_NEAR(now.z, last.z, 0.01f);
+        }
+        if (c.gravity && !c.ground) {
+            EXPECT_LT(body.Velocity().y, fallSpeed - 9.0f) << "still falling, faster and faster";
+        } else {
+            EXPECT_NEAR(now.y, last.y, 0.01f);
+        }
+    }
+}
+
 TEST(RigidBodies, ARunnerCapsuleRestsOnABoxWithoutJitterOrCreep) {
     Engine engine;
     MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));

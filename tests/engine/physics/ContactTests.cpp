@@ -98,6 +98,76 @@ TEST_F(Contacts, AFallingBallCollidesWithTheTrackAndLeavesIt) {
     EXPECT_EQ(ContactLog::Log().size(), lines) << "nothing more once apart";
 }
 
+TEST_F(Contacts, ABodyRestingOnAPlatformThatMovesAwayOrUpKeepsOneContact) {
+    /// Moves its object at `Velocity`, every frame as an animation does, or every fixed step.
+    struct Mover : Component {
+        Vector3 Velocity{0.0f};
+        bool EveryFrame = true;
+        void Update() override {
+            if (EveryFrame) Move(Engine::Current()->DeltaTime());
+        }
+        void FixedUpdate() override {
+            if (!EveryFrame) Move(Engine::Current()->FixedDeltaTime());
+        }
+        void Move(float seconds) { GetTransform().SetPosition(GetTransform().Position() + Velocity * seconds); }
+    };
+    /// Rides what it stands on: parented on enter, back to the root on exit.
+    struct Rider : Component, ContactListener {
+        int parentings = 0;
+        void OnCollisionEnter(const Collision& collision) override {
+            GetTransform().SetParent(&collision.OtherTransform(), true);
+            ++parentings;
+        }
+        void OnCollisionExit(const Collision&) override { GetTransform().SetParent(nullptr, true); }
+    };
+    struct Case {
+        const char* name;
+        bool kinematicBody;  ///< a kinematic rigid body, or a collider moved by its transform only
+        bool everyFrame;
+        bool rides;  ///< the runner is parented under the platform while it touches it
+        Vector3 velocity;
+        Vector3 center{0.0f};  ///< of the platform's box within its object
+    };
+    for (const Case& c : {Case{"kinematic platform going down", true, true, false, {0.0f, -1.0f, 0.0f}},
+                          Case{"moving collider going down", false, true, false, {0.0f, -0.5f, 0.0f}},
+                          Case{"going down each fixed step", true, false, false, {0.0f, -1.0f, 0.0f}},
+                          Case{"elevator going down, riding", true, true, true, {0.0f, -1.0f, 0.0f}},
+                          Case{"elevator going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}},
+                          Case{"sliding platform, riding", true, true, true, {1.0f, 0.0f, 0.0f}},
+                          Case{"offset box going down", true, true, false, {0.0f, -1.0f, 0.0f}, {2.0f, 0.0f, 0.0f}},
+                          Case{"offset box going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -3.0f}}}) {
+        SCOPED_TRACE(c.name);
+        Engine engine;  // 60 frames a second over 50 fixed steps: some steps see two frames' moves
+        GameObject& platform = MakeGround(engine, "platform", Vector3(0.0f), Vector3(20.0f, 0.5f, 20.0f));
+        platform.GetTransform().SetPosition(platform.GetTransform().Position() - c.center);
+        platform.GetComponent<BoxCollider>()->SetCenter(c.center);
+        if (c.kinematicBody) platform.AddComponent<RigidBody>().SetIsKinematic(true);
+        Mover& mover = platform.AddComponent<Mover>();
+        mover.EveryFrame = c.everyFrame;
+        mover.Velocity = c.velocity;
+        GameObject& runner = MakeRunner(engine, "runner", Vector3(0.0f, 1.0f, 0.0f));
+        runner.AddComponent<ContactLog>();
+        Rider* rider = c.rides ? &runner.AddComponent<Rider>() : nullptr;
+        RunSeconds(engine, 0.5);  // the platform moves off under the runner, which lands on it
+        ASSERT_GE(ContactLog::Count("runner.CollisionEnter(platform)"), 1);
+        ContactLog::Log().clear();
+        const int parentings = rider ? rider->parentings : 0;
+        const std::int64_t firstStep = PhysicsWorld::Of(engine).StepCount();
+
+        RunSeconds(engine, 5.0);
+        EXPECT_EQ(ContactLog::Count("runner.CollisionExit(platform)"), 0);
+        EXPECT_EQ(ContactLog::Count("runner.CollisionEnter(platform)"), 0) << "one contact all along";
+        EXPECT_EQ(ContactLog::Count("runner.CollisionStay(platform)"), PhysicsWorld::Of(engine).StepCount() - firstStep)
+            << "staying at every step";
+        const Vector3 offset = runner.GetTransform().Position() - platform.GetTransform().Position() - c.center;
+        EXPECT_NEAR(offset.y, 0.25f + 1.0f, 0.05f) << "still standing on it";
+        if (rider) {
+            EXPECT_EQ(rider->parentings, parentings) << "parented once";
+            EXPECT_EQ(runner.GetTransform().Parent(), &platform.GetTransform());
+        }
+    }
+}
+
 TEST_F(Contacts, TurningATrackIntoATriggerEndsTheCollisionAndTheBallFallsThrough) {
     Engine engine;
     GameObject& track = MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));

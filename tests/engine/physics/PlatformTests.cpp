@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/epsilon.hpp>
+
 #include "PhysicsTestSupport.h"
 
 namespace engine::physics::testing {
@@ -75,6 +77,31 @@ TEST(MovingPlatforms, ARunnerParentedUnderAPlatformRidesAlongAndStepsOffWhereItS
         EXPECT_LT(after.y, platform.GetTransform().Position().y - 0.5f) << "fell off the platform";
         EXPECT_EQ(runner.GetTransform().Parent(), nullptr);
     }
+}
+
+TEST(MovingPlatforms, ARunnerParentedUnderAScaledPlatformKeepsItsSizeThroughARebuild) {
+    Engine engine;
+    // A unit box scaled to 4 × 0.5 × 4, its top face at y = 0.
+    GameObject& platform = engine.GetWorld().CreateObject("platform");
+    platform.GetTransform().SetPosition(Vector3(0.0f, -0.25f, 0.0f));
+    platform.GetTransform().SetLocalScale(Vector3(4.0f, 0.5f, 4.0f));
+    platform.AddComponent<BoxCollider>().SetSize(Vector3(1.0f));
+    platform.AddComponent<RigidBody>().SetIsKinematic(true);
+    GameObject& runner = MakeRunner(engine, "runner", Vector3(0.0f, 1.1f, 0.0f));
+    runner.AddComponent<Rider>();
+    RigidBody& body = *runner.GetComponent<RigidBody>();
+    RunSeconds(engine, 1.0);
+    ASSERT_EQ(runner.GetTransform().Parent(), &platform.GetTransform()) << "landed and parented";
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(runner.GetTransform().LossyScale(), Vector3(1.0f), 1e-5f)));
+
+    body.SetMass(2.0f);  // rebuilds the body while it is parented
+    RunSeconds(engine, 1.0);
+    EXPECT_NEAR(runner.GetTransform().Position().y, 1.0f, 0.02f) << "the capsule still 2 m tall, standing on top";
+
+    runner.GetTransform().SetParent(nullptr, true);
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(runner.GetTransform().LocalScale(), Vector3(1.0f), 1e-5f)));
+    RunSeconds(engine, 0.5);
+    EXPECT_NEAR(runner.GetTransform().Position().y, 1.0f, 0.02f);
 }
 
 }  // namespace

@@ -90,6 +90,28 @@ TEST(FloatingJoystick, TurnsTheFingersOffsetIntoAxes) {
     }
 }
 
+TEST(FloatingJoystick, MeasuresFromWhereTheBackgroundIsDrawnWhateverItsPivot) {
+    for (const Vector2 pivot : {Vector2(0, 0), Vector2(1, 1), Vector2(0.5f, 0), Vector2(0.2f, 0.9f)}) {
+        SCOPED_TRACE(::testing::Message() << "pivot " << pivot.x << ", " << pivot.y);
+        JoystickScene scene;
+        FloatingJoystick& stick = *scene.stick;
+        scene.background->Pivot = pivot;
+        scene.ui.engine.RunFrame();
+
+        const Vector2 down{400, 300};
+        scene.ui.events.PointerDown(1, JoystickScene::Px(down));
+        scene.ui.engine.RunFrame();
+        ExpectOutput(stick, {0, 0}, "touch-down, before the finger moves");
+        EXPECT_TRUE(RectNear(scene.background->CanvasRect(), {250, 150, 300, 300})) << "drawn centred on the finger";
+        EXPECT_TRUE(RectNear(scene.handle->CanvasRect(), {340, 240, 120, 120}));
+
+        scene.ui.events.PointerMove(1, JoystickScene::Px(down + Vector2(0, -50)));
+        scene.ui.engine.RunFrame();
+        ExpectOutput(stick, {0, -0.5f}, "pulled down");
+        EXPECT_TRUE(RectNear(scene.handle->CanvasRect(), {340, 190, 120, 120})) << "the handle under the finger";
+    }
+}
+
 TEST(FloatingJoystick, AppearsUnderTheFingerAndHidesOnRelease) {
     JoystickScene scene;
     FloatingJoystick& stick = *scene.stick;
