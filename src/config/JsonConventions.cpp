@@ -177,7 +177,8 @@ engine::LocalDateTime JsonCodec<engine::LocalDateTime>::Parse(std::string_view t
 Json JsonConventions::Parse(std::string_view text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // A syntax error, or a number too large for a double (out_of_range).
         throw JsonReadException(std::string("invalid JSON: ") + error.what());
     }
 }

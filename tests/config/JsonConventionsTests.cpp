@@ -288,7 +288,8 @@ TEST(JsonRecordTest, WrongJsonTypesFailWithThePathOfTheValue) {
 }
 
 TEST(JsonRecordTest, TextThatIsNoJsonFails) {
-    for (const char* text : {"", "{", "{\"Number\":}", "not json", "{} {}"}) {
+    // A number too large for a double is no JSON the reader takes either.
+    for (const char* text : {"", "{", "{\"Number\":}", "not json", "{} {}", "{\"Number\":1e999}"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW((void)JsonConventions::Deserialize<Sample>(text), JsonReadException);
     }

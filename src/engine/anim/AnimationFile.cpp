@@ -9,7 +9,8 @@ Json ReadAnimationFile(const std::string& name) {
     const std::string text = Resources::Current().LoadText(name);
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // A syntax error, or a number too large for a double (out_of_range).
         throw AnimationFileException(name, std::string("not valid JSON: ") + error.what());
     }
 }

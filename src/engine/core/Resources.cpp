@@ -126,8 +126,9 @@ std::string ReadFile(const fs::path& file, std::string_view label) {
 Resources::Document ParseJson(const std::string& text, const fs::path& file, std::string_view label) {
     try {
         return std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(text));
-    } catch (const nlohmann::ordered_json::parse_error& error) {
-        // Drop the library's "[json.exception.parse_error.N] " prefix; keep its line and column.
+    } catch (const nlohmann::ordered_json::exception& error) {
+        // A syntax error, or a number too large for a double (out_of_range). Drop the library's
+        // "[json.exception.parse_error.N] " prefix; keep its line and column.
         std::string_view reason = error.what();
         if (const auto close = reason.find("] "); reason.starts_with('[') && close != std::string_view::npos) {
             reason.remove_prefix(close + 2);

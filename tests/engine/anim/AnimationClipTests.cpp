@@ -177,6 +177,10 @@ TEST(AnimationClip, FilesThatAreNotJsonNameTheFile) {
     scene.WriteText("anim/Bad", "{\"duration\": ");
     EXPECT_THROW((void)AnimationClip::Load("anim/Bad"), AnimationFileException);
     EXPECT_THROW((void)AnimatorController::Load("anim/Bad"), AnimationFileException);
+    // A number beyond the range of a double is no JSON either.
+    scene.WriteText("anim/Huge", R"({"duration": 8e888, "states": [{"name": 1e999}]})");
+    EXPECT_THROW((void)AnimationClip::Load("anim/Huge"), AnimationFileException);
+    EXPECT_THROW((void)AnimatorController::Load("anim/Huge"), AnimationFileException);
     // A controller whose state names a clip file that is broken fails as a whole.
     scene.WriteText("anim/Uses", R"({"states": [{"name": "Idle", "clip": "anim/Bad"}]})");
     LogCapture log;

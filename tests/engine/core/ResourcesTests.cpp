@@ -197,6 +197,12 @@ TEST(ResourcesErrors, CorruptJsonNamesTheFileAndThePosition) {
     // A failed parse is not cached: the repaired file loads.
     assets.Write("scenes/Broken.json", R"({"bots": 1})");
     EXPECT_EQ(resources.LoadScene("Broken")->at("bots"), 1);
+
+    // A number beyond the range of a double is no JSON either.
+    const fs::path huge = assets.Write("templates/Huge.json", R"({"objects": [{"position": [1e999, 0, 0]}]})");
+    const auto hugeMessage = MessageOf<ResourceException>([&] { resources.LoadTemplate("Huge"); });
+    ASSERT_TRUE(hugeMessage.has_value());
+    EXPECT_THAT(*hugeMessage, HasSubstr("The template file " + huge.string() + " is not valid JSON: number overflow"));
 }
 
 TEST(ResourcesNames, RejectsNamesThatCouldLeaveTheirFolder) {
