@@ -4,6 +4,7 @@
 
 #include "composition/ApplicationUpdatedService.h"
 #include "config/ConfigEndpoints.h"
+#include "config/JsonConventions.h"
 #include "config/StaticConfigs.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"

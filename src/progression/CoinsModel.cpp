@@ -1,6 +1,10 @@
 #include "progression/CoinsModel.h"
 
+#include "progression/PersistedModelJson.h"
+
 namespace progression {
+
+template class PersistedModel<CoinsModel>;
 
 void CoinsModel::AddCoins(std::int32_t coins) {
     CoinsCount += coins;

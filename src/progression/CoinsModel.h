@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "progression/PersistedModel.h"
 #include "util/Event.h"
 
@@ -37,5 +37,7 @@ public:
     /// The stored fields: CoinsCount.
     static void Describe(config::Fields<CoinsModel>& fields);
 };
+
+extern template class PersistedModel<CoinsModel>;
 
 }  // namespace progression

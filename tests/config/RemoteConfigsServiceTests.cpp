@@ -9,6 +9,7 @@
 
 #include "composition/ApplicationUpdatedService.h"
 #include "config/ConfigEndpoints.h"
+#include "config/JsonConventions.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"

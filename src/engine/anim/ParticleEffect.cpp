@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 
@@ -56,6 +57,17 @@ void ParticleEffect::Update() {
         if (static_cast<int>(_particles.size()) < MaxParticles) Spawn();
     }
     if (!Looping && _elapsed >= Duration) _emitting = false;
+}
+
+void ParticleEffect::Describe(FieldList<ParticleEffect>& fields) {
+    fields.Field("Duration", &ParticleEffect::Duration)
+        .Field("Looping", &ParticleEffect::Looping)
+        .Field("EmissionRate", &ParticleEffect::EmissionRate)
+        .Field("Lifetime", &ParticleEffect::Lifetime)
+        .Field("StartSpeed", &ParticleEffect::StartSpeed)
+        .Field("MaxParticles", &ParticleEffect::MaxParticles)
+        .Field("PlayOnAwake", &ParticleEffect::PlayOnAwake)
+        .Field("Visible", &ParticleEffect::Visible);
 }
 
 }  // namespace engine::anim

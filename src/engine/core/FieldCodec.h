@@ -4,7 +4,10 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -19,38 +22,9 @@ std::string JsonKind(const Json& value);
 /// Raises "expected <what>, got <kind of value>".
 [[noreturn]] void ThrowExpected(const char* what, const Json& value);
 
-/// Fields of a nested record type `R`, which lists them in `static void Describe(RecordFields<R>&)`.
-template <class R>
-class RecordFields {
-public:
-    using Reader = std::function<void(R&, const Json&, LoadContext&)>;
-
-    template <class V>
-    RecordFields& Field(std::string name, V R::*member) {
-        _fields.emplace_back(std::move(name), [member](R& record, const Json& value, LoadContext& context) {
-            FieldCodec<V>::Read(value, record.*member, context);
-        });
-        return *this;
-    }
-
-    static const RecordFields& Of() {
-        static const RecordFields fields = [] {
-            RecordFields f;
-            R::Describe(f);
-            return f;
-        }();
-        return fields;
-    }
-
-    const std::vector<std::pair<std::string, Reader>>& All() const { return _fields; }
-
-private:
-    std::vector<std::pair<std::string, Reader>> _fields;
-};
-
 namespace detail {
 template <class V>
-concept Record = requires(RecordFields<V>& fields) { V::Describe(fields); };
+concept Record = requires(FieldList<V>& fields) { V::Describe(fields); };
 
 template <int N, class V>
 void ReadFloats(const Json& value, V& out, const char* what) {
@@ -105,15 +79,11 @@ struct FieldCodec {
             throw FieldError("'" + name + "' is not one of: " + members);
         } else if constexpr (detail::Record<V>) {
             if (!value.is_object()) ThrowExpected("an object", value);
-            const auto& fields = RecordFields<V>::Of().All();
+            const auto& fields = FieldList<V>::Of();
             for (const auto& [key, item] : value.items()) {
-                bool known = false;
-                for (const auto& [name, reader] : fields) {
-                    if (name != key) continue;
-                    known = true;
-                    detail::Nested("." + name, [&] { reader(out, item, context); });
-                }
-                if (!known) throw FieldError("." + key + ": no such field");
+                const auto* field = fields.Find(key);
+                if (!field) throw FieldError("." + key + ": no such field");
+                detail::Nested("." + key, [&] { field->Read(out, item, context); });
             }
         } else {
             static_assert(sizeof(V) == 0, "no scene-file reader for this field type");
@@ -205,5 +175,12 @@ struct FieldCodec<std::vector<V>> {
         }
     }
 };
+
+template <class T, class V>
+SceneFieldCodec::Entry<T> SceneFieldCodec::Make(std::string name, V T::*member) {
+    return {std::move(name), [member](T& target, const Json& value, LoadContext& context) {
+                FieldCodec<V>::Read(value, target.*member, context);
+            }};
+}
 
 }  // namespace engine

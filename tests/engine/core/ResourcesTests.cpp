@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Resources.h"
