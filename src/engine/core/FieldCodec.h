@@ -35,6 +35,13 @@ void ReadFloats(const Json& value, V& out, const char* what) {
     }
 }
 
+/// Stores `number` in `out`, or raises "the integer <number> is out of range" when `V` cannot hold it.
+template <class N, class V>
+void ReadInRange(N number, V& out) {
+    if (!std::in_range<V>(number)) throw FieldError("the integer " + std::to_string(number) + " is out of range");
+    out = static_cast<V>(number);
+}
+
 /// Runs `read`, prefixing the message of a failure with `where` (".Name" or "[3]").
 template <class F>
 void Nested(const std::string& where, F&& read) {
@@ -56,12 +63,12 @@ struct FieldCodec {
             out = value.get<bool>();
         } else if constexpr (std::is_integral_v<V>) {
             if (!value.is_number_integer()) ThrowExpected("an integer", value);
-            const auto number = value.get<std::int64_t>();
-            if (number < static_cast<std::int64_t>(std::numeric_limits<V>::min()) ||
-                (number > 0 && static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(std::numeric_limits<V>::max()))) {
-                throw FieldError("the integer " + std::to_string(number) + " is out of range");
+            // JSON keeps non-negative integers unsigned: read each kind whole before comparing.
+            if (value.is_number_unsigned()) {
+                detail::ReadInRange(value.get<std::uint64_t>(), out);
+            } else {
+                detail::ReadInRange(value.get<std::int64_t>(), out);
             }
-            out = static_cast<V>(number);
         } else if constexpr (std::is_floating_point_v<V>) {
             if (!value.is_number()) ThrowExpected("a number", value);
             out = value.get<V>();
