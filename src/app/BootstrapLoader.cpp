@@ -3,6 +3,7 @@
 #include "composition/Container.h"
 #include "composition/IDIService.h"
 #include "engine/core/ConsoleLog.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 
 namespace app {
@@ -18,6 +19,10 @@ void BootstrapLoader::Start() {
         return;
     }
     _diService->ChangeContext(ContextName, nullptr, SceneName);
+}
+
+void BootstrapLoader::Describe(engine::FieldList<BootstrapLoader>& fields) {
+    fields.Field("ContextName", &BootstrapLoader::ContextName).Field("SceneName", &BootstrapLoader::SceneName);
 }
 
 }  // namespace app

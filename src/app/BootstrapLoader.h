@@ -5,7 +5,7 @@
 #include "composition/IInjected.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 
 namespace composition {
 class IDIService;
@@ -21,9 +21,7 @@ public:
     std::string ContextName = "Lobby";
     std::string SceneName = "LobbyScene";
 
-    static void Describe(engine::FieldList<BootstrapLoader>& fields) {
-        fields.Field("ContextName", &BootstrapLoader::ContextName).Field("SceneName", &BootstrapLoader::SceneName);
-    }
+    static void Describe(engine::FieldList<BootstrapLoader>& fields);
 
     composition::InjectionOrder InjectionOrder() const override { return composition::InjectionOrder::DefaultOrder; }
     /// Takes the root service from the scope.

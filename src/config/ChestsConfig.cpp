@@ -1,5 +1,7 @@
 #include "config/ChestsConfig.h"
 
+#include "config/JsonConventions.h"
+
 namespace config {
 
 void ChestsConfig::Describe(Fields<ChestsConfig>& fields) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 
 namespace config {
 

@@ -1,5 +1,7 @@
 #include "config/CommonCollectionConfig.h"
 
+#include "config/JsonConventions.h"
+
 namespace config {
 
 void UIConfig::Describe(Fields<UIConfig>& fields) {

@@ -17,12 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/JsonFields.h"
 #include "engine/core/Clock.h"
 
 namespace config {
-
-/// The JSON value type of every document of the game (members keep their order).
-using Json = nlohmann::ordered_json;
 
 /// A document that is not valid JSON, or a value of the wrong JSON type for its field. The
 /// message starts with the path of the value (".Stickmans[2].Health: expected an integer, got string").
@@ -30,31 +28,6 @@ class JsonReadException : public std::runtime_error {
 public:
     explicit JsonReadException(const std::string& message) : std::runtime_error(message) {}
 };
-
-/// One named member of an enumeration.
-template <class E>
-struct EnumMember {
-    /// The member's name as documents write it.
-    std::string_view Name;
-    /// The member's value.
-    E Value;
-};
-
-/// An enumeration whose member names are registered once, by a function `EnumMembers(E)` in the
-/// enumeration's namespace that returns its `EnumMember`s (found by argument-dependent lookup).
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E value) {
-    { EnumMembers(value).begin()->Name } -> std::convertible_to<std::string_view>;
-};
-
-/// The name of `value`, or none when it is no registered member.
-template <NamedEnum E>
-std::optional<std::string_view> EnumName(E value) {
-    for (const auto& member : EnumMembers(E{})) {
-        if (member.Value == value) return member.Name;
-    }
-    return std::nullopt;
-}
 
 /// Reads booleans leniently: a JSON true gives true; any other value gives true only when its
 /// text is "1" (the number 1 or the string "1"); false, 0, other numbers, other strings
@@ -76,48 +49,6 @@ public:
 
     /// The JSON literal of `value`.
     static Json WriteJson(bool value) { return Json(value); }
-};
-
-/// The declared JSON fields of a record type `T`, which lists them once in
-/// `static void Describe(Fields<T>& fields)`: `fields.Field("Id", &T::Id).Field("Speed", &T::Speed);`.
-/// The same list serves reading and writing; members are written in the listed order.
-template <class T>
-class Fields {
-public:
-    /// Reads the member's value into the field of a record.
-    using Reader = std::function<void(T&, const Json&)>;
-    /// Gives the JSON value of the field of a record.
-    using Writer = std::function<Json(const T&)>;
-
-    /// One declared field.
-    struct Entry {
-        /// The member name.
-        std::string Name;
-        /// Reads the field.
-        Reader Read;
-        /// Writes the field.
-        Writer Write;
-    };
-
-    /// Declares the field `member` under the member name `name`.
-    template <class V>
-    Fields& Field(std::string name, V T::*member);
-
-    /// The fields in declaration order.
-    const std::vector<Entry>& All() const noexcept { return _entries; }
-
-    /// The fields of `T`, collected once from `T::Describe`.
-    static const Fields& Of() {
-        static const Fields fields = [] {
-            Fields collected;
-            T::Describe(collected);
-            return collected;
-        }();
-        return fields;
-    }
-
-private:
-    std::vector<Entry> _entries;
 };
 
 /// A record type that declares its JSON fields.
@@ -328,15 +259,13 @@ struct JsonCodec<std::map<std::int32_t, V>> {
     }
 };
 
-template <class T>
-template <class V>
-Fields<T>& Fields<T>::Field(std::string name, V T::*member) {
-    _entries.push_back(Entry{
+template <class T, class V>
+JsonFieldCodec::Entry<T> JsonFieldCodec::Make(std::string name, V T::*member) {
+    return {
         std::move(name),
         [member](T& record, const Json& value) { JsonCodec<V>::Read(value, record.*member); },
         [member](const T& record) { return JsonCodec<V>::Write(record.*member); },
-    });
-    return *this;
+    };
 }
 
 /// The reading and writing of every JSON document of the game.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 
 namespace config {
 

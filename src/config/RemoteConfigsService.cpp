@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/ConfigEndpoints.h"
+#include "config/JsonConventions.h"
 #include "config/StaticConfigs.h"
 #include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"

@@ -10,7 +10,7 @@
 
 #include "config/ChestsConfig.h"
 #include "config/CommonCollectionConfig.h"
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "config/LevelConfig.h"
 #include "config/ObjectConfig.h"
 #include "config/PeriodicGiftConfig.h"

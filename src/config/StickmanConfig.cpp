@@ -1,6 +1,7 @@
 #include "config/StickmanConfig.h"
 
 #include "config/FindById.h"
+#include "config/JsonConventions.h"
 
 namespace config {
 

@@ -1,6 +1,10 @@
 #include "progression/ChestsModel.h"
 
+#include "progression/PersistedModelJson.h"
+
 namespace progression {
+
+template class PersistedModel<ChestsModel>;
 
 ChestsModel::ChestsModel(const config::RemoteConfigsService& configs, SkinsModel& skins, CoinsModel& coins)
     : _remoteConfigsService(configs), _skinsModel(skins), _coinsModel(coins) {}

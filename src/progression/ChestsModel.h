@@ -4,7 +4,7 @@
 #include <string>
 
 #include "composition/Arguments.h"
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "config/RemoteConfigsService.h"
 #include "progression/CoinsModel.h"
 #include "progression/PersistedModel.h"
@@ -44,5 +44,7 @@ private:
     SkinsModel& _skinsModel;
     CoinsModel& _coinsModel;
 };
+
+extern template class PersistedModel<ChestsModel>;
 
 }  // namespace progression

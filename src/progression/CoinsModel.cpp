@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "progression/PersistedModelJson.h"
+
 namespace progression {
+
+template class PersistedModel<CoinsModel>;
 
 namespace {
 

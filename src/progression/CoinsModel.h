@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "progression/PersistedModel.h"
 #include "util/Event.h"
 
@@ -46,5 +46,7 @@ private:
     /// Moves the balance by `change`, held to the type's range, then raises the event and saves.
     void ChangeBy(std::int64_t change);
 };
+
+extern template class PersistedModel<CoinsModel>;
 
 }  // namespace progression

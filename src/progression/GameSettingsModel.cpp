@@ -1,6 +1,10 @@
 #include "progression/GameSettingsModel.h"
 
+#include "progression/PersistedModelJson.h"
+
 namespace progression {
+
+template class PersistedModel<GameSettingsModel>;
 
 void GameSettingsModel::ChangeSound(bool newState) {
     Apply(&GameSettingsModel::SoundEnabled, newState);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "progression/PersistedModel.h"
 #include "util/Event.h"
 
@@ -45,5 +45,7 @@ public:
 private:
     void Apply(bool GameSettingsModel::*setting, bool newState);
 };
+
+extern template class PersistedModel<GameSettingsModel>;
 
 }  // namespace progression

@@ -1,8 +1,12 @@
 #include "progression/LevelsModel.h"
 
+#include "progression/PersistedModelJson.h"
+
 #include <type_traits>
 
 namespace progression {
+
+template class PersistedModel<LevelsModel>;
 
 namespace {
 

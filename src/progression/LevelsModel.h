@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "progression/PersistedModel.h"
 #include "progression/ScenesEnum.h"
 
@@ -32,5 +32,7 @@ public:
     /// The stored fields: CurrentLevel.
     static void Describe(config::Fields<LevelsModel>& fields);
 };
+
+extern template class PersistedModel<LevelsModel>;
 
 }  // namespace progression

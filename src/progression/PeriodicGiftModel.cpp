@@ -1,8 +1,11 @@
 #include "progression/PeriodicGiftModel.h"
 
 #include "engine/core/MainThread.h"
+#include "progression/PersistedModelJson.h"
 
 namespace progression {
+
+template class PersistedModel<PeriodicGiftModel>;
 
 PeriodicGiftModel::PeriodicGiftModel(const config::RemoteConfigsService& configs, CoinsModel& coins,
                                      SkinsModel& skins)

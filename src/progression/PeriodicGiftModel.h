@@ -4,7 +4,7 @@
 #include <string>
 
 #include "composition/Arguments.h"
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/core/Clock.h"
 #include "progression/CoinsModel.h"
@@ -46,5 +46,7 @@ private:
     CoinsModel& _coinsModel;
     SkinsModel& _skinsModel;
 };
+
+extern template class PersistedModel<PeriodicGiftModel>;
 
 }  // namespace progression

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 
 namespace progression {
 

@@ -1,6 +1,10 @@
 #include "progression/SkinsModel.h"
 
+#include "progression/PersistedModelJson.h"
+
 namespace progression {
+
+template class PersistedModel<SkinsModel>;
 
 SkinsModel::SkinsModel(CoinsModel& coins, const config::RemoteConfigsService& configs)
     : _coinsModel(coins), _remoteConfigsService(configs) {}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "composition/Arguments.h"
-#include "config/JsonConventions.h"
+#include "config/JsonFields.h"
 #include "config/RemoteConfigsService.h"
 #include "progression/CoinsModel.h"
 #include "progression/PersistedModel.h"
@@ -47,5 +47,7 @@ private:
     CoinsModel& _coinsModel;
     const config::RemoteConfigsService& _remoteConfigsService;
 };
+
+extern template class PersistedModel<SkinsModel>;
 
 }  // namespace progression

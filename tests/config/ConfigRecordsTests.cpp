@@ -7,6 +7,7 @@
 
 #include "config/ChestsConfig.h"
 #include "config/CommonCollectionConfig.h"
+#include "config/JsonConventions.h"
 #include "config/LevelConfig.h"
 #include "config/ObjectConfig.h"
 #include "config/PeriodicGiftConfig.h"

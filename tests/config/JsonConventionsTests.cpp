@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "config/ChestsConfig.h"
 #include "config/JsonConventions.h"
+#include "support/IntegerRangeCases.h"
 
 namespace config::testing {
 namespace {
@@ -284,6 +286,55 @@ TEST(JsonRecordTest, WrongJsonTypesFailWithThePathOfTheValue) {
         } catch (const JsonReadException& error) {
             EXPECT_STREQ(error.what(), c.message);
         }
+    }
+}
+
+/// One field of every integer width.
+struct Widths {
+    std::int8_t I8 = 0;
+    std::uint8_t U8 = 0;
+    std::int16_t I16 = 0;
+    std::uint16_t U16 = 0;
+    std::int32_t I32 = 0;
+    std::uint32_t U32 = 0;
+    std::int64_t I64 = 0;
+    std::uint64_t U64 = 0;
+
+    static void Describe(Fields<Widths>& fields) {
+        fields.Field("I8", &Widths::I8)
+            .Field("U8", &Widths::U8)
+            .Field("I16", &Widths::I16)
+            .Field("U16", &Widths::U16)
+            .Field("I32", &Widths::I32)
+            .Field("U32", &Widths::U32)
+            .Field("I64", &Widths::I64)
+            .Field("U64", &Widths::U64);
+    }
+};
+
+TEST(JsonRecordTest, EveryIntegerWidthTakesItsWholeRangeAndRefusesTheRestNamingTheField) {
+    for (const auto& c : testsupport::IntegerRangeCases()) {
+        SCOPED_TRACE(c.Field + " = " + c.Literal);
+        const std::string text = "{\"" + c.Field + "\":" + c.Literal + "}";
+        if (c.Fits) {
+            const Json written = JsonConventions::ToJson(JsonConventions::Deserialize<Widths>(text));
+            EXPECT_EQ(written.at(c.Field).dump(), c.Literal) << "read and written back whole";
+            continue;
+        }
+        const bool integer = Json::parse(c.Literal).is_number_integer();
+        const std::string reason = integer ? "the integer " + c.Literal + " is out of range" : "expected an integer, got number";
+        try {
+            (void)JsonConventions::Deserialize<Widths>(text);
+            ADD_FAILURE() << "no error";
+        } catch (const JsonReadException& error) {
+            EXPECT_EQ(std::string(error.what()), "." + c.Field + ": " + reason);
+        }
+    }
+    try {
+        (void)JsonConventions::Deserialize<ChestsConfig>(R"({"MinCoins":1,"MaxCoins":9223372036854775808})");
+        ADD_FAILURE() << "no error";
+    } catch (const JsonReadException& error) {
+        EXPECT_STREQ(error.what(), ".MaxCoins: the integer 9223372036854775808 is out of range");
     }
 }
 

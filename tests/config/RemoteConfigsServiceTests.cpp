@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/ConfigEndpoints.h"
+#include "config/JsonConventions.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"

@@ -202,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                            Eq(Wrong(R"({"CoinsCount":"many"})", "CoinsModel") +
                               ".CoinsCount: expected an integer, got string"),
                            LoadCoinsAndAddFive, R"({"CoinsCount":5})"},
+        BrokenDocumentCase{"CoinsBeyondInt32", "CoinsModel", R"({"CoinsCount":9223372036854775808})",
+                           Eq(Wrong(R"({"CoinsCount":9223372036854775808})", "CoinsModel") +
+                              ".CoinsCount: the integer 9223372036854775808 is out of range"),
+                           LoadCoinsAndAddFive, R"({"CoinsCount":5})"},
         BrokenDocumentCase{"CoinsDocumentIsAnArray", "CoinsModel", "[250]",
                            Eq(Wrong("[250]", "CoinsModel") + "expected an object, got array"), LoadCoinsAndAddFive,
                            R"({"CoinsCount":5})"},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/JsonConventions.h"
 #include "progression/ChestsModel.h"
 #include "progression/CoinsModel.h"
 #include "progression/ModelsTestSupport.h"

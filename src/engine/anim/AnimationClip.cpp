@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <typeindex>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/AnimationFile.h"
 #include "engine/anim/AnimationFileException.h"
 #include "engine/core/FieldCodec.h"

@@ -1,5 +1,7 @@
 #include "engine/anim/AnimationFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/AnimationFileException.h"
 #include "engine/core/Resources.h"
 

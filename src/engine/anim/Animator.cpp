@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "util/Errors.h"
 
@@ -146,6 +147,10 @@ void Animator::Play(const std::string& name) {
     const auto state = Loaded().FindState(name);
     if (!state) throw util::ArgumentException("the animator controller '" + _controller->Name + "' has no state '" + name + "'", "name");
     Enter(*state);
+}
+
+void Animator::Describe(FieldList<Animator>& fields) {
+    fields.Field("Controller", &Animator::Controller);
 }
 
 }  // namespace engine::anim

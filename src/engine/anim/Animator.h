@@ -8,7 +8,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/ClipPlayback.h"
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 
 namespace engine::anim {
 
@@ -33,7 +33,7 @@ public:
     explicit Animator(std::string controller) : Controller(std::move(controller)) {}
 
     /// Scene-file fields: "Controller".
-    static void Describe(FieldList<Animator>& fields) { fields.Field("Controller", &Animator::Controller); }
+    static void Describe(FieldList<Animator>& fields);
 
     /// Reads the controller and its clips and enters the default state.
     void Awake() override;

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Transform.h"
 
 namespace engine::anim {
@@ -19,6 +20,13 @@ void LookAtConstraint::LateUpdate() {
         up = std::abs(forward.z) < 0.9f ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
     }
     GetTransform().LookAt(Source->Position(), up);
+}
+
+void LookAtConstraint::Describe(FieldList<LookAtConstraint>& fields) {
+    fields.Field("Source", &LookAtConstraint::Source)
+        .Field("WorldUp", &LookAtConstraint::WorldUp)
+        .Field("WorldUpObject", &LookAtConstraint::WorldUpObject)
+        .Field("Active", &LookAtConstraint::Active);
 }
 
 }  // namespace engine::anim

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
 
 namespace engine::anim {
@@ -21,12 +21,7 @@ public:
     bool Active = true;
 
     /// Scene-file fields: "Source", "WorldUp", "WorldUpObject", "Active".
-    static void Describe(FieldList<LookAtConstraint>& fields) {
-        fields.Field("Source", &LookAtConstraint::Source)
-            .Field("WorldUp", &LookAtConstraint::WorldUp)
-            .Field("WorldUpObject", &LookAtConstraint::WorldUpObject)
-            .Field("Active", &LookAtConstraint::Active);
-    }
+    static void Describe(FieldList<LookAtConstraint>& fields);
 
     /// Turns the object toward the source while active.
     void LateUpdate() override;

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 
@@ -87,6 +88,17 @@ void ParticleEffect::Update() {
     for (long long spawn = std::min(due - _spawned, room); spawn > 0; --spawn) Spawn();
     _spawned = std::max(_spawned, due);
     if (!Looping && _elapsed >= Duration) _emitting = false;
+}
+
+void ParticleEffect::Describe(FieldList<ParticleEffect>& fields) {
+    fields.Field("Duration", &ParticleEffect::Duration)
+        .Field("Looping", &ParticleEffect::Looping)
+        .Field("EmissionRate", &ParticleEffect::EmissionRate)
+        .Field("Lifetime", &ParticleEffect::Lifetime)
+        .Field("StartSpeed", &ParticleEffect::StartSpeed)
+        .Field("MaxParticles", &ParticleEffect::MaxParticles)
+        .Field("PlayOnAwake", &ParticleEffect::PlayOnAwake)
+        .Field("Visible", &ParticleEffect::Visible);
 }
 
 }  // namespace engine::anim

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
 
 namespace engine::anim {
@@ -53,16 +53,7 @@ public:
     bool Visible = true;
 
     /// Scene-file fields: all of the above.
-    static void Describe(FieldList<ParticleEffect>& fields) {
-        fields.Field("Duration", &ParticleEffect::Duration)
-            .Field("Looping", &ParticleEffect::Looping)
-            .Field("EmissionRate", &ParticleEffect::EmissionRate)
-            .Field("Lifetime", &ParticleEffect::Lifetime)
-            .Field("StartSpeed", &ParticleEffect::StartSpeed)
-            .Field("MaxParticles", &ParticleEffect::MaxParticles)
-            .Field("PlayOnAwake", &ParticleEffect::PlayOnAwake)
-            .Field("Visible", &ParticleEffect::Visible);
-    }
+    static void Describe(FieldList<ParticleEffect>& fields);
 
     /// Starts playing when `PlayOnAwake` is set.
     void Awake() override;

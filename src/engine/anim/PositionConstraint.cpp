@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Transform.h"
 #include "util/Errors.h"
 
@@ -37,6 +38,16 @@ std::optional<Vector3> PositionConstraint::ConstrainedPosition() const {
 void PositionConstraint::LateUpdate() {
     if (!Active) return;
     if (const auto position = ConstrainedPosition()) GetTransform().SetPosition(*position);
+}
+
+void ConstraintSource::Describe(FieldList<ConstraintSource>& fields) {
+    fields.Field("Source", &ConstraintSource::Source).Field("Weight", &ConstraintSource::Weight);
+}
+
+void PositionConstraint::Describe(FieldList<PositionConstraint>& fields) {
+    fields.Field("Sources", &PositionConstraint::Sources)
+        .Field("Offset", &PositionConstraint::Offset)
+        .Field("Active", &PositionConstraint::Active);
 }
 
 }  // namespace engine::anim

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
 
 namespace engine::anim {
@@ -17,9 +17,7 @@ struct ConstraintSource {
     float Weight = 1.0f;
 
     /// Scene-file fields: "Source", "Weight".
-    static void Describe(RecordFields<ConstraintSource>& fields) {
-        fields.Field("Source", &ConstraintSource::Source).Field("Weight", &ConstraintSource::Weight);
-    }
+    static void Describe(FieldList<ConstraintSource>& fields);
 };
 
 /// Places its object, in its late step, at the weighted average of its sources' world positions
@@ -35,11 +33,7 @@ public:
     bool Active = true;
 
     /// Scene-file fields: "Sources", "Offset", "Active".
-    static void Describe(FieldList<PositionConstraint>& fields) {
-        fields.Field("Sources", &PositionConstraint::Sources)
-            .Field("Offset", &PositionConstraint::Offset)
-            .Field("Active", &PositionConstraint::Active);
-    }
+    static void Describe(FieldList<PositionConstraint>& fields);
 
     /// Adds a source; returns its index.
     std::size_t AddSource(Transform& source, float weight = 1.0f);

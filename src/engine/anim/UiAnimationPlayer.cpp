@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "util/Errors.h"
 
@@ -92,6 +93,14 @@ void UiAnimationPlayer::Update() {
         _queue.pop_front();
         Start(Find(next));
     }
+}
+
+void UiClipEntry::Describe(FieldList<UiClipEntry>& fields) {
+    fields.Field("Name", &UiClipEntry::Name).Field("Clip", &UiClipEntry::Clip);
+}
+
+void UiAnimationPlayer::Describe(FieldList<UiAnimationPlayer>& fields) {
+    fields.Field("Clips", &UiAnimationPlayer::Clips);
 }
 
 }  // namespace engine::anim

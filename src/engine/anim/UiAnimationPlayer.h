@@ -8,7 +8,7 @@
 
 #include "engine/anim/ClipPlayback.h"
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 
 namespace engine::anim {
 
@@ -20,9 +20,7 @@ struct UiClipEntry {
     std::string Clip;
 
     /// Scene-file fields: "Name", "Clip".
-    static void Describe(RecordFields<UiClipEntry>& fields) {
-        fields.Field("Name", &UiClipEntry::Name).Field("Clip", &UiClipEntry::Clip);
-    }
+    static void Describe(FieldList<UiClipEntry>& fields);
 };
 
 /// Plays named clips on its object (a shop tile's highlight, a panel's entrance), one at a time:
@@ -36,7 +34,7 @@ public:
     std::vector<UiClipEntry> Clips;
 
     /// Scene-file fields: "Clips".
-    static void Describe(FieldList<UiAnimationPlayer>& fields) { fields.Field("Clips", &UiAnimationPlayer::Clips); }
+    static void Describe(FieldList<UiAnimationPlayer>& fields);
 
     /// Reads the clips listed in `Clips`.
     void Awake() override;

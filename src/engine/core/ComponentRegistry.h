@@ -10,14 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Component.h"
+#include "engine/core/FieldList.h"
 
 namespace engine {
-
-class LoadContext;
-using Json = nlohmann::ordered_json;
 
 /// A value in a scene file that does not fit its field; the loader adds the file, the object
 /// path and the field to the message.
@@ -52,28 +48,6 @@ struct ComponentType {
     }
 };
 
-template <class V>
-struct FieldCodec;
-
-/// What a type's `static void Describe(FieldList<T>& fields)` fills in:
-/// `fields.Field("Speed", &Runner::Speed).Field("Target", &Runner::Target);`
-template <class T>
-class FieldList {
-public:
-    explicit FieldList(std::vector<FieldDescriptor>& fields) : _fields(fields) {}
-
-    template <class V>
-    FieldList& Field(std::string name, V T::*member) {
-        _fields.push_back({std::move(name), [member](Component& component, const Json& value, LoadContext& context) {
-                               FieldCodec<V>::Read(value, static_cast<T&>(component).*member, context);
-                           }});
-        return *this;
-    }
-
-private:
-    std::vector<FieldDescriptor>& _fields;
-};
-
 /// The component types scenes and templates may name. Each type registers once, under the name
 /// the files use.
 class ComponentRegistry {
@@ -88,8 +62,12 @@ public:
     const ComponentType& Register(std::string name) {
         ComponentType type{name, std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, StepsOf<T>(), {}, {}};
         if constexpr (requires(FieldList<T>& fields) { T::Describe(fields); }) {
-            FieldList<T> fields(type.Fields);
-            T::Describe(fields);
+            for (const auto& field : FieldList<T>::Of().All()) {
+                auto reader = [read = field.Read](Component& component, const Json& value, LoadContext& context) {
+                    read(static_cast<T&>(component), value, context);
+                };
+                type.Fields.push_back({field.Name, std::move(reader)});
+            }
         }
         if constexpr (requires(const T& component) { component.CheckFields(); }) {
             type.CheckFields = [](const Component& component) { static_cast<const T&>(component).CheckFields(); };

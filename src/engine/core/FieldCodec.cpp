@@ -3,7 +3,26 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
+
+namespace {
+
+template <int N, class V>
+void ReadFloats(const Json& value, V& out, const char* what) {
+    if (!value.is_array() || value.size() != static_cast<std::size_t>(N)) ThrowExpected(what, value);
+    for (int i = 0; i < N; ++i) {
+        if (!value[static_cast<std::size_t>(i)].is_number()) ThrowExpected(what, value);
+        out[i] = value[static_cast<std::size_t>(i)].template get<float>();
+    }
+}
+
+[[noreturn]] void ThrowOutOfRange(const Json& value) {
+    throw FieldError("the integer " + value.dump() + " is out of range");
+}
+
+}  // namespace
 
 std::string JsonKind(const Json& value) {
     switch (value.type()) {
@@ -23,15 +42,80 @@ void ThrowExpected(const char* what, const Json& value) {
     throw FieldError(std::string("expected ") + what + ", got " + JsonKind(value));
 }
 
+namespace detail {
+
+bool ReadBool(const Json& value) {
+    if (!value.is_boolean()) ThrowExpected("a boolean", value);
+    return value.get<bool>();
+}
+
+// JSON keeps non-negative integers unsigned: each kind is read whole before it is compared.
+std::int64_t ReadSigned(const Json& value, std::int64_t min, std::int64_t max) {
+    if (!value.is_number_integer()) ThrowExpected("an integer", value);
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (!std::in_range<std::int64_t>(number) || static_cast<std::int64_t>(number) > max) ThrowOutOfRange(value);
+        return static_cast<std::int64_t>(number);
+    }
+    const auto number = value.get<std::int64_t>();
+    if (number < min || number > max) ThrowOutOfRange(value);
+    return number;
+}
+
+std::uint64_t ReadUnsigned(const Json& value, std::uint64_t max) {
+    if (!value.is_number_integer()) ThrowExpected("an integer", value);
+    if (!value.is_number_unsigned()) ThrowOutOfRange(value);  // negative
+    const auto number = value.get<std::uint64_t>();
+    if (number > max) ThrowOutOfRange(value);
+    return number;
+}
+
+double ReadNumber(const Json& value) {
+    if (!value.is_number()) ThrowExpected("a number", value);
+    return value.get<double>();
+}
+
+const std::string& ReadString(const Json& value, const char* what) {
+    if (!value.is_string()) ThrowExpected(what, value);
+    return value.get_ref<const std::string&>();
+}
+
+std::optional<std::string> ReadId(const Json& value, const char* what) {
+    if (value.is_null()) return std::nullopt;
+    return ReadString(value, what);
+}
+
+void ReadMembers(const Json& value, const std::function<void(const std::string& name, const Json& item)>& read) {
+    if (!value.is_object()) ThrowExpected("an object", value);
+    for (const auto& [name, item] : value.items()) read(name, item);
+}
+
+std::size_t ReadArraySize(const Json& value) {
+    if (!value.is_array()) ThrowExpected("an array", value);
+    return value.size();
+}
+
+const Json& ArrayElement(const Json& value, std::size_t index) { return value.at(index); }
+
+}  // namespace detail
+
+void FieldCodec<Vector2>::Read(const Json& value, Vector2& out, LoadContext&) { ReadFloats<2>(value, out, "[x, y]"); }
+
+void FieldCodec<Vector3>::Read(const Json& value, Vector3& out, LoadContext&) { ReadFloats<3>(value, out, "[x, y, z]"); }
+
+void FieldCodec<Vector4>::Read(const Json& value, Vector4& out, LoadContext&) {
+    ReadFloats<4>(value, out, "[x, y, z, w]");
+}
+
 void FieldCodec<Quaternion>::Read(const Json& value, Quaternion& out, LoadContext&) {
     if (value.is_object() && value.size() == 1 && value.contains("euler")) {
         Vector3 degrees;
-        detail::ReadFloats<3>(value["euler"], degrees, "{\"euler\": [x, y, z]}");
+        ReadFloats<3>(value["euler"], degrees, "{\"euler\": [x, y, z]}");
         out = EulerDegrees(degrees);
         return;
     }
     Vector4 xyzw;
-    detail::ReadFloats<4>(value, xyzw, "[x, y, z, w] or {\"euler\": [x, y, z]}");
+    ReadFloats<4>(value, xyzw, "[x, y, z, w] or {\"euler\": [x, y, z]}");
     const Quaternion rotation(xyzw.w, xyzw.x, xyzw.y, xyzw.z);
     if (glm::length(rotation) < 1e-6f) throw FieldError("a rotation cannot be all zeros");
     out = glm::normalize(rotation);

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LoadContext.h"
 #include "engine/core/Math.h"
@@ -19,47 +25,31 @@ std::string JsonKind(const Json& value);
 /// Raises "expected <what>, got <kind of value>".
 [[noreturn]] void ThrowExpected(const char* what, const Json& value);
 
-/// Fields of a nested record type `R`, which lists them in `static void Describe(RecordFields<R>&)`.
-template <class R>
-class RecordFields {
-public:
-    using Reader = std::function<void(R&, const Json&, LoadContext&)>;
-
-    template <class V>
-    RecordFields& Field(std::string name, V R::*member) {
-        _fields.emplace_back(std::move(name), [member](R& record, const Json& value, LoadContext& context) {
-            FieldCodec<V>::Read(value, record.*member, context);
-        });
-        return *this;
-    }
-
-    static const RecordFields& Of() {
-        static const RecordFields fields = [] {
-            RecordFields f;
-            R::Describe(f);
-            return f;
-        }();
-        return fields;
-    }
-
-    const std::vector<std::pair<std::string, Reader>>& All() const { return _fields; }
-
-private:
-    std::vector<std::pair<std::string, Reader>> _fields;
-};
+// The readers below look at JSON values only through the functions of `detail`, defined in
+// FieldCodec.cpp, so that a file that declares fields needs no JSON library.
 
 namespace detail {
 template <class V>
-concept Record = requires(RecordFields<V>& fields) { V::Describe(fields); };
+concept Record = requires(FieldList<V>& fields) { V::Describe(fields); };
 
-template <int N, class V>
-void ReadFloats(const Json& value, V& out, const char* what) {
-    if (!value.is_array() || value.size() != static_cast<std::size_t>(N)) ThrowExpected(what, value);
-    for (int i = 0; i < N; ++i) {
-        if (!value[static_cast<std::size_t>(i)].is_number()) ThrowExpected(what, value);
-        out[i] = value[static_cast<std::size_t>(i)].template get<float>();
-    }
-}
+/// A JSON boolean.
+bool ReadBool(const Json& value);
+/// A JSON integer from `min` to `max`; raises "the integer <n> is out of range" outside them.
+std::int64_t ReadSigned(const Json& value, std::int64_t min, std::int64_t max);
+/// A JSON integer from 0 to `max`; raises "the integer <n> is out of range" outside them.
+std::uint64_t ReadUnsigned(const Json& value, std::uint64_t max);
+/// A JSON number.
+double ReadNumber(const Json& value);
+/// A JSON string; `what` names the expected value in the message for anything else.
+const std::string& ReadString(const Json& value, const char* what);
+/// None for null, else the id string (an error for anything else).
+std::optional<std::string> ReadId(const Json& value, const char* what);
+/// Calls `read` with each member of a JSON object, in order.
+void ReadMembers(const Json& value, const std::function<void(const std::string& name, const Json& item)>& read);
+/// The length of a JSON array.
+std::size_t ReadArraySize(const Json& value);
+/// Element `index` of a JSON array.
+const Json& ArrayElement(const Json& value, std::size_t index);
 
 /// Runs `read`, prefixing the message of a failure with `where` (".Name" or "[3]").
 template <class F>
@@ -78,22 +68,15 @@ template <class V>
 struct FieldCodec {
     static void Read(const Json& value, V& out, LoadContext& context) {
         if constexpr (std::is_same_v<V, bool>) {
-            if (!value.is_boolean()) ThrowExpected("a boolean", value);
-            out = value.get<bool>();
+            out = detail::ReadBool(value);
+        } else if constexpr (std::is_integral_v<V> && std::is_signed_v<V>) {
+            out = static_cast<V>(detail::ReadSigned(value, std::numeric_limits<V>::min(), std::numeric_limits<V>::max()));
         } else if constexpr (std::is_integral_v<V>) {
-            if (!value.is_number_integer()) ThrowExpected("an integer", value);
-            const auto number = value.get<std::int64_t>();
-            if (number < static_cast<std::int64_t>(std::numeric_limits<V>::min()) ||
-                (number > 0 && static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(std::numeric_limits<V>::max()))) {
-                throw FieldError("the integer " + std::to_string(number) + " is out of range");
-            }
-            out = static_cast<V>(number);
+            out = static_cast<V>(detail::ReadUnsigned(value, std::numeric_limits<V>::max()));
         } else if constexpr (std::is_floating_point_v<V>) {
-            if (!value.is_number()) ThrowExpected("a number", value);
-            out = value.get<V>();
+            out = static_cast<V>(detail::ReadNumber(value));
         } else if constexpr (std::is_enum_v<V>) {
-            if (!value.is_string()) ThrowExpected("the name of a member", value);
-            const auto& name = value.get_ref<const std::string&>();
+            const std::string& name = detail::ReadString(value, "the name of a member");
             std::string members;
             for (const auto& [memberName, member] : EnumNames<V>::Members()) {
                 if (memberName == name) {
@@ -104,17 +87,12 @@ struct FieldCodec {
             }
             throw FieldError("'" + name + "' is not one of: " + members);
         } else if constexpr (detail::Record<V>) {
-            if (!value.is_object()) ThrowExpected("an object", value);
-            const auto& fields = RecordFields<V>::Of().All();
-            for (const auto& [key, item] : value.items()) {
-                bool known = false;
-                for (const auto& [name, reader] : fields) {
-                    if (name != key) continue;
-                    known = true;
-                    detail::Nested("." + name, [&] { reader(out, item, context); });
-                }
-                if (!known) throw FieldError("." + key + ": no such field");
-            }
+            const auto& fields = FieldList<V>::Of();
+            detail::ReadMembers(value, [&](const std::string& key, const Json& item) {
+                const auto* field = fields.Find(key);
+                if (!field) throw FieldError("." + key + ": no such field");
+                detail::Nested("." + key, [&] { field->Read(out, item, context); });
+            });
         } else {
             static_assert(sizeof(V) == 0, "no scene-file reader for this field type");
         }
@@ -123,25 +101,25 @@ struct FieldCodec {
 
 template <>
 struct FieldCodec<std::string> {
-    static void Read(const Json& value, std::string& out, LoadContext&) {
-        if (!value.is_string()) ThrowExpected("a string", value);
-        out = value.get<std::string>();
-    }
+    static void Read(const Json& value, std::string& out, LoadContext&) { out = detail::ReadString(value, "a string"); }
 };
 
+/// `[x, y]`.
 template <>
 struct FieldCodec<Vector2> {
-    static void Read(const Json& value, Vector2& out, LoadContext&) { detail::ReadFloats<2>(value, out, "[x, y]"); }
+    static void Read(const Json& value, Vector2& out, LoadContext& context);
 };
 
+/// `[x, y, z]`.
 template <>
 struct FieldCodec<Vector3> {
-    static void Read(const Json& value, Vector3& out, LoadContext&) { detail::ReadFloats<3>(value, out, "[x, y, z]"); }
+    static void Read(const Json& value, Vector3& out, LoadContext& context);
 };
 
+/// `[x, y, z, w]`.
 template <>
 struct FieldCodec<Vector4> {
-    static void Read(const Json& value, Vector4& out, LoadContext&) { detail::ReadFloats<4>(value, out, "[x, y, z, w]"); }
+    static void Read(const Json& value, Vector4& out, LoadContext& context);
 };
 
 /// A rotation: `[x, y, z, w]` or `{"euler": [x, y, z]}` in degrees.
@@ -183,27 +161,34 @@ template <class C>
 struct FieldCodec<C*> {
     static void Read(const Json& value, C*& out, LoadContext& context) {
         out = nullptr;
-        if (value.is_null()) return;
-        if (!value.is_string()) ThrowExpected("the id of a component or object", value);
+        const std::optional<std::string> id = detail::ReadId(value, "the id of a component or object");
+        if (!id) return;
         const ComponentType* type = ComponentRegistry::Global().Find(std::type_index(typeid(C)));
-        context.DeferComponent(value.get<std::string>(), type ? type->Name : "the requested type",
-                               [&out](Component& component) {
-                                   out = dynamic_cast<C*>(&component);
-                                   return out != nullptr;
-                               });
+        context.DeferComponent(*id, type ? type->Name : "the requested type", [&out](Component& component) {
+            out = dynamic_cast<C*>(&component);
+            return out != nullptr;
+        });
     }
 };
 
 template <class V>
 struct FieldCodec<std::vector<V>> {
     static void Read(const Json& value, std::vector<V>& out, LoadContext& context) {
-        if (!value.is_array()) ThrowExpected("an array", value);
+        const std::size_t size = detail::ReadArraySize(value);
         out.clear();
-        out.resize(value.size());  // sized first: deferred references keep pointing at the elements
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            detail::Nested("[" + std::to_string(i) + "]", [&] { FieldCodec<V>::Read(value[i], out[i], context); });
+        out.resize(size);  // sized first: deferred references keep pointing at the elements
+        for (std::size_t i = 0; i < size; ++i) {
+            detail::Nested("[" + std::to_string(i) + "]",
+                           [&] { FieldCodec<V>::Read(detail::ArrayElement(value, i), out[i], context); });
         }
     }
 };
+
+template <class T, class V>
+SceneFieldCodec::Entry<T> SceneFieldCodec::Make(std::string name, V T::*member) {
+    return {std::move(name), [member](T& target, const Json& value, LoadContext& context) {
+                FieldCodec<V>::Read(value, target.*member, context);
+            }};
+}
 
 }  // namespace engine

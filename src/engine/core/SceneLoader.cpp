@@ -1,5 +1,7 @@
 #include "engine/core/SceneLoader.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 

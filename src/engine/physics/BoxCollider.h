@@ -16,10 +16,7 @@ public:
     std::unique_ptr<btCollisionShape> CreateShape() const override;
 
     /// Scene-file fields: Center, IsTrigger, Size.
-    static void Describe(FieldList<BoxCollider>& fields) {
-        DescribeCollider(fields);
-        fields.Field("Size", &BoxCollider::_size);
-    }
+    static void Describe(FieldList<BoxCollider>& fields);
 
 private:
     Vector3 _size{1.0f};

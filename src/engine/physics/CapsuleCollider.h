@@ -22,10 +22,7 @@ public:
     std::unique_ptr<btCollisionShape> CreateShape() const override;
 
     /// Scene-file fields: Center, IsTrigger, Radius, Height.
-    static void Describe(FieldList<CapsuleCollider>& fields) {
-        DescribeCollider(fields);
-        fields.Field("Radius", &CapsuleCollider::_radius).Field("Height", &CapsuleCollider::_height);
-    }
+    static void Describe(FieldList<CapsuleCollider>& fields);
 
 private:
     float _radius = 0.5f;

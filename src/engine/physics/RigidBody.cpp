@@ -2,6 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "util/Errors.h"
@@ -61,6 +62,17 @@ void RigidBody::OnDisable() {
 
 void RigidBody::Changed() {
     if (_physics) _physics->Rebuild(Owner());
+}
+
+void AxisLocks::Describe(FieldList<AxisLocks>& fields) {
+    fields.Field("X", &AxisLocks::X).Field("Y", &AxisLocks::Y).Field("Z", &AxisLocks::Z);
+}
+
+void RigidBody::Describe(FieldList<RigidBody>& fields) {
+    fields.Field("Mass", &RigidBody::_mass)
+        .Field("IsKinematic", &RigidBody::_isKinematic)
+        .Field("UseGravity", &RigidBody::_useGravity)
+        .Field("FreezeRotation", &RigidBody::_freezeRotation);
 }
 
 }  // namespace engine::physics

@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
 
 class btRigidBody;
@@ -23,9 +23,7 @@ struct AxisLocks {
     bool Z = false;
 
     /// Scene-file fields: X, Y, Z.
-    static void Describe(RecordFields<AxisLocks>& fields) {
-        fields.Field("X", &AxisLocks::X).Field("Y", &AxisLocks::Y).Field("Z", &AxisLocks::Z);
-    }
+    static void Describe(FieldList<AxisLocks>& fields);
     friend bool operator==(const AxisLocks&, const AxisLocks&) = default;
 };
 
@@ -83,12 +81,7 @@ public:
     void OnDisable() override;
 
     /// Scene-file fields: Mass, IsKinematic, UseGravity, FreezeRotation ({"X", "Y", "Z"}).
-    static void Describe(FieldList<RigidBody>& fields) {
-        fields.Field("Mass", &RigidBody::_mass)
-            .Field("IsKinematic", &RigidBody::_isKinematic)
-            .Field("UseGravity", &RigidBody::_useGravity)
-            .Field("FreezeRotation", &RigidBody::_freezeRotation);
-    }
+    static void Describe(FieldList<RigidBody>& fields);
 
 private:
     friend class PhysicsWorld;

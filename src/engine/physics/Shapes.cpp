@@ -4,6 +4,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/SphereCollider.h"
@@ -57,6 +58,21 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape() const {
     const float radius = std::max(_radius, MinimumExtent);
     // Bullet measures the straight part between the caps' centres.
     return std::make_unique<btCapsuleShape>(radius, std::max(_height - 2.0f * radius, 0.0f));
+}
+
+void BoxCollider::Describe(FieldList<BoxCollider>& fields) {
+    DescribeCollider(fields);
+    fields.Field("Size", &BoxCollider::_size);
+}
+
+void CapsuleCollider::Describe(FieldList<CapsuleCollider>& fields) {
+    DescribeCollider(fields);
+    fields.Field("Radius", &CapsuleCollider::_radius).Field("Height", &CapsuleCollider::_height);
+}
+
+void SphereCollider::Describe(FieldList<SphereCollider>& fields) {
+    DescribeCollider(fields);
+    fields.Field("Radius", &SphereCollider::_radius);
 }
 
 }  // namespace engine::physics

@@ -16,10 +16,7 @@ public:
     std::unique_ptr<btCollisionShape> CreateShape() const override;
 
     /// Scene-file fields: Center, IsTrigger, Radius.
-    static void Describe(FieldList<SphereCollider>& fields) {
-        DescribeCollider(fields);
-        fields.Field("Radius", &SphereCollider::_radius);
-    }
+    static void Describe(FieldList<SphereCollider>& fields);
 
 private:
     float _radius = 0.5f;

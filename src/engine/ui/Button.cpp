@@ -1,5 +1,6 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
 
@@ -20,5 +21,9 @@ void Button::OnPointerUp(const PointerEvent& event) {
 }
 
 void Button::OnPointerClick(const PointerEvent&) { Press(); }
+
+void Button::Describe(FieldList<Button>& fields) {
+    fields.Field("Interactable", &Button::Interactable);
+}
 
 }  // namespace engine::ui

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/ui/PointerHandler.h"
 #include "util/Event.h"
 
@@ -37,7 +37,7 @@ public:
     void OnDisable() override { _pressedBy = -1; }
 
     /// Scene-file fields.
-    static void Describe(FieldList<Button>& fields) { fields.Field("Interactable", &Button::Interactable); }
+    static void Describe(FieldList<Button>& fields);
 
 private:
     util::Event<> _onClick;

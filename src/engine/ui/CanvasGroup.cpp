@@ -1,5 +1,6 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 
 namespace engine::ui {
@@ -32,16 +33,7 @@ bool CanvasGroup::AllowsRaycasts(const GameObject& object) {
     return allows;
 }
 
-bool CanvasGroup::SetProperty(std::string_view name, const PropertyValue& value) {
-    if (name != "Alpha" || !std::holds_alternative<float>(value)) return false;
-    Alpha = std::get<float>(value);
-    return true;
-}
-
-std::optional<PropertyValue> CanvasGroup::GetProperty(std::string_view name) const {
-    if (name == "Alpha") return PropertyValue(Alpha);
-    return std::nullopt;
-}
+void CanvasGroup::Describe(PropertyList<CanvasGroup>& properties) { properties.Field("Alpha", &CanvasGroup::Alpha); }
 
 void CanvasGroup::Describe(FieldList<CanvasGroup>& fields) {
     fields.Field("Alpha", &CanvasGroup::Alpha)

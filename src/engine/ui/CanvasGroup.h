@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/PropertyTarget.h"
 
 namespace engine::ui {
@@ -9,7 +9,7 @@ namespace engine::ui {
 /// Settings for a whole UI subtree: an alpha that multiplies down the hierarchy, whether its
 /// widgets react to the pointer, and whether its graphics catch the pointer at all. A disabled
 /// group has no effect. Property: "Alpha" (float).
-class CanvasGroup : public Component, public PropertyTarget {
+class CanvasGroup : public Component, public NamedProperties<CanvasGroup> {
 public:
     /// Opacity of the subtree, 0..1; it multiplies with the groups above. Alpha 0 alone does
     /// not let the pointer through: clear `BlocksRaycasts` for that.
@@ -27,10 +27,8 @@ public:
     /// False when an enabled group on `object` or an ancestor does not block raycasts.
     static bool AllowsRaycasts(const GameObject& object);
 
-    /// Sets "Alpha" (a float).
-    bool SetProperty(std::string_view name, const PropertyValue& value) override;
-    /// Reads "Alpha".
-    std::optional<PropertyValue> GetProperty(std::string_view name) const override;
+    /// Properties: "Alpha".
+    static void Describe(PropertyList<CanvasGroup>& properties);
 
     /// Scene-file fields.
     static void Describe(FieldList<CanvasGroup>& fields);

@@ -11,15 +11,6 @@ engine::Color Graphic::DrawnColor() const {
     return drawn;
 }
 
-bool Graphic::SetProperty(std::string_view name, const PropertyValue& value) {
-    if (name != "Color" || !std::holds_alternative<engine::Color>(value)) return false;
-    Color = std::get<engine::Color>(value);
-    return true;
-}
-
-std::optional<PropertyValue> Graphic::GetProperty(std::string_view name) const {
-    if (name == "Color") return PropertyValue(Color);
-    return std::nullopt;
-}
+void Graphic::Describe(PropertyList<Graphic>& properties) { properties.Field("Color", &Graphic::Color); }
 
 }  // namespace engine::ui

@@ -8,7 +8,7 @@ namespace engine::ui {
 
 /// Something the UI draws in its object's `RectTransform`: a colour and whether it catches the
 /// pointer. Property: "Color". Images and texts derive from it.
-class Graphic : public Component, public PropertyTarget {
+class Graphic : public Component, public NamedProperties<Graphic> {
 public:
     /// The tint (and opacity) the graphic is drawn with.
     engine::Color Color;
@@ -18,10 +18,8 @@ public:
     /// The colour with its alpha multiplied by the canvas groups above.
     engine::Color DrawnColor() const;
 
-    /// Sets "Color" (a colour).
-    bool SetProperty(std::string_view name, const PropertyValue& value) override;
-    /// Reads "Color".
-    std::optional<PropertyValue> GetProperty(std::string_view name) const override;
+    /// Properties: "Color".
+    static void Describe(PropertyList<Graphic>& properties);
 };
 
 }  // namespace engine::ui

@@ -1,5 +1,6 @@
 #include "engine/ui/Image.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 #include "util/Errors.h"
@@ -22,6 +23,13 @@ Rect Image::DrawnRect() const {
     }
     const Vector2 min = area.Center() - size * 0.5f;
     return {min.x, min.y, size.x, size.y};
+}
+
+void Image::Describe(FieldList<Image>& fields) {
+    fields.Field<engine::Color>("Color", &Image::Color)
+        .Field<bool>("RaycastTarget", &Image::RaycastTarget)
+        .Field("Sprite", &Image::Sprite)
+        .Field("PreserveAspect", &Image::PreserveAspect);
 }
 
 }  // namespace engine::ui

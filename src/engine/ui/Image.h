@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/Resources.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Rect.h"
@@ -20,12 +20,7 @@ public:
     Rect DrawnRect() const;
 
     /// Scene-file fields.
-    static void Describe(FieldList<Image>& fields) {
-        fields.Field<engine::Color>("Color", &Image::Color)
-            .Field<bool>("RaycastTarget", &Image::RaycastTarget)
-            .Field("Sprite", &Image::Sprite)
-            .Field("PreserveAspect", &Image::PreserveAspect);
-    }
+    static void Describe(FieldList<Image>& fields);
 };
 
 }  // namespace engine::ui

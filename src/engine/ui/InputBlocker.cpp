@@ -1,5 +1,6 @@
 #include "engine/ui/InputBlocker.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 
@@ -10,6 +11,10 @@ void InputBlocker::Awake() {
     if (!rect) rect = &Owner().AddComponent<RectTransform>();
     rect->StretchToParent();
     RaycastTarget = true;
+}
+
+void InputBlocker::Describe(FieldList<InputBlocker>& fields) {
+    fields.Field<engine::Color>("Color", &InputBlocker::Color);
 }
 
 }  // namespace engine::ui

@@ -16,9 +16,7 @@ public:
     void Awake() override;
 
     /// Scene-file fields.
-    static void Describe(FieldList<InputBlocker>& fields) {
-        fields.Field<engine::Color>("Color", &InputBlocker::Color);
-    }
+    static void Describe(FieldList<InputBlocker>& fields);
 };
 
 }  // namespace engine::ui

@@ -1,5 +1,6 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "util/Errors.h"
@@ -54,15 +55,8 @@ void RectTransform::StretchToParent() {
     SizeDelta = Vector2(0.0f);
 }
 
-bool RectTransform::SetProperty(std::string_view name, const PropertyValue& value) {
-    if (name != "AnchoredPosition" || !std::holds_alternative<Vector2>(value)) return false;
-    AnchoredPosition = std::get<Vector2>(value);
-    return true;
-}
-
-std::optional<PropertyValue> RectTransform::GetProperty(std::string_view name) const {
-    if (name == "AnchoredPosition") return PropertyValue(AnchoredPosition);
-    return std::nullopt;
+void RectTransform::Describe(PropertyList<RectTransform>& properties) {
+    properties.Field("AnchoredPosition", &RectTransform::AnchoredPosition);
 }
 
 void RectTransform::Describe(FieldList<RectTransform>& fields) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
 #include "engine/core/PropertyTarget.h"
 #include "engine/ui/Rect.h"
@@ -16,7 +16,7 @@ class Canvas;
 /// anchored position places the pivot relative to the anchors' reference point, the size delta
 /// is added to the size the anchors give. The transform's rotation and scale are not applied.
 /// Property for animation and tweens: "AnchoredPosition" (Vector2).
-class RectTransform : public Component, public PropertyTarget {
+class RectTransform : public Component, public NamedProperties<RectTransform> {
 public:
     /// Bottom-left anchor, 0..1 of the parent rectangle.
     Vector2 AnchorMin{0.5f, 0.5f};
@@ -45,10 +45,8 @@ public:
     /// The canvas the rectangle belongs to; an error when it is not under one.
     Canvas& GetCanvas() const;
 
-    /// Sets "AnchoredPosition" (a Vector2).
-    bool SetProperty(std::string_view name, const PropertyValue& value) override;
-    /// Reads "AnchoredPosition".
-    std::optional<PropertyValue> GetProperty(std::string_view name) const override;
+    /// Properties: "AnchoredPosition".
+    static void Describe(PropertyList<RectTransform>& properties);
 
     /// Scene-file fields.
     static void Describe(FieldList<RectTransform>& fields);

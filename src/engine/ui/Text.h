@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/FieldCodec.h"
+#include "engine/core/FieldList.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine::ui {
@@ -27,13 +27,7 @@ public:
     }
 
     /// Scene-file fields.
-    static void Describe(FieldList<Text>& fields) {
-        fields.Field<engine::Color>("Color", &Text::Color)
-            .Field<bool>("RaycastTarget", &Text::RaycastTarget)
-            .Field("Text", &Text::Content)
-            .Field("FontSize", &Text::FontSize)
-            .Field("Alignment", &Text::Alignment);
-    }
+    static void Describe(FieldList<Text>& fields);
 };
 
 }  // namespace engine::ui

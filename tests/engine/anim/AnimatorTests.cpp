@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "AnimTestSupport.h"
 #include "engine/anim/AnimComponents.h"
 #include "engine/anim/Animator.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "AnimTestSupport.h"

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameDriver.h"

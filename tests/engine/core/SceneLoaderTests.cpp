@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/epsilon.hpp>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -24,7 +25,7 @@ struct Waypoint {
     float Wait = 0.0f;
     GameObject* Next = nullptr;
 
-    static void Describe(RecordFields<Waypoint>& fields) {
+    static void Describe(FieldList<Waypoint>& fields) {
         fields.Field("Offset", &Waypoint::Offset).Field("Wait", &Waypoint::Wait).Field("Next", &Waypoint::Next);
     }
 };

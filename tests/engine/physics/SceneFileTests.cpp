@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "PhysicsTestSupport.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/physics/PhysicsComponents.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "UiTestSupport.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneLoader.h"
