@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "config/JsonConventions.h"
 #include "engine/app/ApplicationUpdatedService.h"
 #include "config/RemoteConfigsService.h"
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "config/JsonConventions.h"
 #include "engine/app/ApplicationUpdatedService.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/core/Clock.h"
