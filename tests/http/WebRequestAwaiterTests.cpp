@@ -1,9 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +18,7 @@
 #include "http/WebRequestOperationAwaiterExtensions.h"
 #include "tasks/Tasks.h"
 #include "tasks/TaskTestSupport.h"
+#include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
 
 // Web requests awaited in flows, in the engine's frame loop on the simulated clock, against a
@@ -36,18 +33,7 @@ using namespace tasks;
 using namespace tasks::testing;
 using Request = std::shared_ptr<engine::WebRequest>;
 
-/// A port on loopback that nothing listens on: bound, then closed again.
-int ClosedPort() {
-    const int socketId = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = ::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(socketId);
-    return bound ? ntohs(address.sin_port) : 0;
-}
+using testsupport::ClosedPort;
 
 /// What a tracker was told, in order.
 struct Reports {

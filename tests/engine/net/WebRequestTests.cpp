@@ -1,10 +1,6 @@
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,9 +17,10 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/net/WebRequest.h"
 #include "engine/net/WebRequestSystem.h"
+#include "support/ClosedPort.h"
+#include "support/ConsoleCapture.h"
 #include "support/DescribedProduct.h"
 #include "util/Errors.h"
-#include "support/ConsoleCapture.h"
 
 namespace engine {
 namespace {
@@ -43,22 +40,7 @@ bool PollUntil(WebRequestSystem& system, const std::function<bool()>& condition,
     return true;
 }
 
-/// A port on loopback that nothing listens on: bound, then closed again.
-int ClosedPort() {
-    const int socketId = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(socketId);
-        return 0;
-    }
-    ::close(socketId);
-    return ntohs(address.sin_port);
-}
+using testsupport::ClosedPort;
 
 TEST(WebRequestCreate, RejectsMethodsAndUrisItDoesNotSpeak) {
     WebRequestSystem system;
