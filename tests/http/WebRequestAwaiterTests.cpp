@@ -20,6 +20,7 @@
 #include "tasks/TaskTestSupport.h"
 #include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
+#include "support/LoopbackServer.h"
 
 // Web requests awaited in flows, in the engine's frame loop on the simulated clock, against a
 // loopback server. The network works a little in every frame (the input step waits for it), so
@@ -45,17 +46,17 @@ struct Reports {
 class WebRequestFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        _server.set_keep_alive_timeout(1);
-        _server.set_tcp_nodelay(true);
-        _server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        _http.Server().set_keep_alive_timeout(1);
+        _http.Server().set_tcp_nodelay(true);
+        _http.Server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("hello world", "text/plain");
         });
-        _server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        _http.Server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("no such page", "text/plain");
         });
         // Ten bytes: the first five at once, the rest once the test releases them.
-        _server.Get("/halves", [this](const httplib::Request&, httplib::Response& response) {
+        _http.Server().Get("/halves", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(10, "text/plain",
                                           [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                               if (offset == 0) return sink.write("01234", 5);
@@ -64,17 +65,12 @@ protected:
                                           });
         });
         // Answers only once released (or when the test ends).
-        _server.Get("/held", [this](const httplib::Request&, httplib::Response& response) {
+        _http.Server().Get("/held", [this](const httplib::Request&, httplib::Response& response) {
             _heldStarted = true;
             WaitForRelease();
             response.set_content("late", "text/plain");
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(_port, 0);
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(_server.is_running());
+        ASSERT_TRUE(_http.Start());
         _engine.emplace();
         _webRequests.emplace(*_engine);
         _engine->InputHook().Add([this] { _webRequests->System().Wait(2); });
@@ -84,13 +80,10 @@ protected:
         // The client goes first, so its kept-alive connections close and the server's workers end.
         EndEngine();
         Release();
-        if (_thread.joinable()) {
-            _server.stop();
-            _thread.join();
-        }
+        _http.Stop();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string Url(const std::string& path) const { return _http.Url(path); }
 
     Request Send(const std::string& url) {
         auto request = engine::WebRequest::Create(url, "GET");
@@ -122,9 +115,7 @@ protected:
         _release.wait_for(lock, 10s, [this] { return _released; });
     }
 
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
+    testsupport::LoopbackServer _http;
     std::mutex _mutex;
     std::condition_variable _release;
     bool _released = false;

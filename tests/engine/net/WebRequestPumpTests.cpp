@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,20 +11,17 @@
 #include "engine/net/WebRequest.h"
 #include "engine/net/WebRequestPump.h"
 #include "engine/net/WebRequestSystem.h"
+#include "support/LoopbackServer.h"
 
 namespace engine {
 namespace {
 
-using namespace std::chrono_literals;
-
 TEST(WebRequestPump, RequestsCompleteOnTheMainThreadDuringFramesUntilThePumpEnds) {
-    httplib::Server server;
-    server.Get("/config", [](const httplib::Request&, httplib::Response& response) {
+    testsupport::LoopbackServer http;
+    http.Server().Get("/config", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"ident": "config"})", "application/json");
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(http.Start());
 
     {
         Engine engine;
@@ -35,7 +31,7 @@ TEST(WebRequestPump, RequestsCompleteOnTheMainThreadDuringFramesUntilThePumpEnds
         EXPECT_EQ(&WebRequestSystem::Current(), system);
         // Wait for the network a little each frame instead of spinning through simulated frames.
         const auto wait = engine.InputHook().Add([&] { system->Wait(2); });
-        const auto request = WebRequest::Create("http://127.0.0.1:" + std::to_string(port) + "/config", "GET");
+        const auto request = WebRequest::Create(http.Url("/config"), "GET");
         std::int64_t completedInFrame = -1;
         std::thread::id completedOn;
         request->OnCompleted([&](WebRequest&) {
@@ -56,8 +52,6 @@ TEST(WebRequestPump, RequestsCompleteOnTheMainThreadDuringFramesUntilThePumpEnds
         engine.RunFrames(3);
         EXPECT_EQ(&WebRequestSystem::Current(), &fallback);
     }
-    server.stop();
-    serving.join();
 }
 
 }  // namespace

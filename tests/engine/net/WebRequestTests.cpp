@@ -19,6 +19,7 @@
 #include "engine/net/WebRequestSystem.h"
 #include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
+#include "support/LoopbackServer.h"
 #include "support/DescribedProduct.h"
 #include "util/Errors.h"
 
@@ -125,19 +126,19 @@ protected:
     };
 
     void SetUp() override {
-        _server.set_keep_alive_timeout(1);
-        _server.set_tcp_nodelay(true);
-        _server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        _http.Server().set_keep_alive_timeout(1);
+        _http.Server().set_tcp_nodelay(true);
+        _http.Server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("X-Greeting", "hi there");
             response.set_content("hello world", "text/plain");
         });
-        _server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        _http.Server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("no such page", "text/plain");
         });
-        _server.Get("/redirect",
+        _http.Server().Get("/redirect",
                     [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/hello"); });
-        _server.Get("/slow", [this](const httplib::Request& request, httplib::Response& response) {
+        _http.Server().Get("/slow", [this](const httplib::Request& request, httplib::Response& response) {
             _slowStarted = true;
             const auto span = std::chrono::milliseconds(std::stoi(request.get_param_value("ms")));
             std::unique_lock lock(_mutex);
@@ -152,19 +153,12 @@ protected:
             response.set_header("X-Method", request.method);
             response.set_content(request.body, request.get_header_value("Content-Type").c_str());
         };
-        _server.Get("/record", record);
-        _server.Post("/record", record);
-        _server.Put("/record", record);
-        _server.Delete("/record", record);
+        _http.Server().Get("/record", record);
+        _http.Server().Post("/record", record);
+        _http.Server().Put("/record", record);
+        _http.Server().Delete("/record", record);
 
-        _port = _server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(_port, 0);
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(_server.is_running());
+        ASSERT_TRUE(_http.Start());
         _system.emplace();
         _scope.emplace(*_system);
     }
@@ -178,13 +172,10 @@ protected:
             _stopping = true;
         }
         _release.notify_all();
-        if (_thread.joinable()) {
-            _server.stop();
-            _thread.join();
-        }
+        _http.Stop();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string Url(const std::string& path) const { return _http.Url(path); }
 
     /// Sends and polls until the request's notification fired.
     void Run(const std::shared_ptr<WebRequest>& request) {
@@ -199,9 +190,7 @@ protected:
         return _seen;
     }
 
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
+    testsupport::LoopbackServer _http;
     std::mutex _mutex;
     std::condition_variable _release;
     bool _stopping = false;
