@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Billboards.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -92,14 +93,6 @@ struct TextItem {
     Color Colour;
 };
 
-/// One particle, drawn as a camera-facing square.
-struct ParticleQuad {
-    Vector3 Position{0.0f};
-    /// The square's side in world units.
-    float Size = 0.1f;
-    Color Colour;
-};
-
 /// Everything a frame draws, built from the world; the renderer draws only this. Opaque meshes
 /// come in world order (scenes in load order, objects depth-first in hierarchy order);
 /// transparent ones (alpha below 1) are sorted back to front from the camera, ties in world order.
@@ -114,7 +107,8 @@ struct RenderList {
     std::vector<MeshItem> Transparent;
     std::vector<ShadowItem> Shadows;
     std::vector<TextItem> Texts;
-    std::vector<ParticleQuad> Particles;
+    /// Particles and other camera-facing squares (from every `BillboardSource`).
+    std::vector<Billboard> Particles;
 
     /// Empties every list, keeping their storage (a list is rebuilt every frame).
     void Clear();
