@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/core/Component.h"
 #include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
@@ -14,7 +16,15 @@ class Canvas;
 /// beside the object's ordinary `Transform`. Anchors are fractions of the parent rectangle; when
 /// min and max differ on an axis the rectangle stretches with the parent on that axis. The
 /// anchored position places the pivot relative to the anchors' reference point, the size delta
-/// is added to the size the anchors give. The transform's rotation and scale are not applied.
+/// is added to the size the anchors give.
+///
+/// Layout happens in the parent's rectangle as laid out, before any turn or scale. On top of it
+/// the object's `Transform` local scale (x and y) and rotation are applied about the pivot, and
+/// inherited by the descendants: a child of a scaled parent is scaled about the parent's pivot
+/// too. The rotation acts as seen on the screen: a turn about z turns the rectangle, a tilt about
+/// x or y foreshortens it. The transform's position and the scale and rotation of objects without
+/// a rect transform are ignored. `ScreenCorners` gives the transformed rectangle, which is what
+/// is drawn and what the pointer hits; `CanvasRect` and `ScreenRect` are the rectangle as laid out.
 /// Property for animation and tweens: "AnchoredPosition" (Vector2).
 class RectTransform : public Component, public NamedProperties<RectTransform> {
 public:
@@ -31,11 +41,23 @@ public:
 
     /// The parent rectangle in canvas units: the nearest ancestor rect transform's, else the canvas's.
     Rect ParentRect() const;
-    /// The rectangle in canvas units.
+    /// The rectangle in canvas units, as laid out (without its or its parents' rotation and scale).
     Rect CanvasRect() const;
-    /// The rectangle in screen pixels.
+    /// The rectangle in screen pixels, as laid out (without its or its parents' rotation and scale).
     Rect ScreenRect() const;
-    /// The pivot's position in canvas units.
+    /// The corners of the rectangle with every rotation and scale applied, in canvas units:
+    /// bottom-left, bottom-right, top-right and top-left of the rectangle as laid out.
+    std::array<Vector2, 4> CanvasCorners() const;
+    /// The corners of the rectangle with every rotation and scale applied, in screen pixels, in
+    /// the order of `CanvasCorners` (see ScreenCoordinates.h for the pixels).
+    std::array<Vector2, 4> ScreenCorners() const;
+    /// The axis-aligned rectangle around `ScreenCorners`, in screen pixels.
+    Rect ScreenBounds() const;
+    /// Whether `pixels` (screen pixels) lies in the transformed rectangle. As with
+    /// `Rect::Contains`, an unturned rectangle holds its left and bottom edges but not its right
+    /// and top ones; a rectangle of no area holds nothing.
+    bool ContainsScreenPoint(const Vector2& pixels) const;
+    /// The pivot's position in canvas units, as laid out.
     Vector2 PivotPosition() const;
     /// Moves the rectangle so that its pivot lands on `position` (canvas units).
     void SetPivotPosition(const Vector2& position);
@@ -52,8 +74,24 @@ public:
     static void Describe(FieldList<RectTransform>& fields);
 
 private:
+    /// A map of the plane: a linear part, then an offset.
+    struct Affine {
+        glm::mat2 Linear{1.0f};
+        Vector2 Offset{0.0f};
+        Vector2 operator()(const Vector2& point) const { return Linear * point + Offset; }
+    };
+    /// The rectangle as laid out and the map from it to where it is shown, both in canvas units.
+    struct Placement {
+        Rect Laid;
+        Affine Shown;
+    };
+
     /// The anchors' reference point for the pivot, in canvas units, within `parent`.
     Vector2 AnchorReference(const Rect& parent) const;
+    /// The parent's placement: the nearest ancestor rect transform's, else the canvas's (not transformed).
+    Placement ParentPlacement() const;
+    /// This rectangle's placement, from the canvas down.
+    Placement Place() const;
 };
 
 }  // namespace engine::ui
