@@ -63,16 +63,16 @@ std::array<Vector2, 4> RectTransform::CanvasCorners() const {
     return placement.Shown.Corners(placement.Laid);
 }
 
-RectTransform::Mapping RectTransform::ScreenMapping() const {
-    const Mapping canvas = Place().Shown;
+RectTransform::Mapping RectTransform::ToScreen(const Mapping& shown) const {
     const float factor = GetCanvas().ScaleFactor();
-    return {canvas.Linear * factor, canvas.Offset * factor};
+    return {shown.Linear * factor, shown.Offset * factor};
 }
+
+RectTransform::Mapping RectTransform::ScreenMapping() const { return ToScreen(Place().Shown); }
 
 std::array<Vector2, 4> RectTransform::ScreenCorners() const {
     const Placement placement = Place();
-    const float factor = GetCanvas().ScaleFactor();
-    return Mapping{placement.Shown.Linear * factor, placement.Shown.Offset * factor}.Corners(placement.Laid);
+    return ToScreen(placement.Shown).Corners(placement.Laid);
 }
 
 Rect RectTransform::ScreenBounds() const {

@@ -112,6 +112,8 @@ private:
     Placement ParentPlacement() const;
     /// This rectangle's placement, from the canvas down.
     Placement Place() const;
+    /// A map to canvas units as shown followed by the canvas's scale to screen pixels.
+    Mapping ToScreen(const Mapping& shown) const;
 };
 
 }  // namespace engine::ui
