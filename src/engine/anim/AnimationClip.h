@@ -96,12 +96,12 @@ struct AnimationEvent {
 /// {"euler": [x, y, z]} in degrees), "Enabled" or the name of a `PropertyTarget` property.
 /// "Enabled" switches the enabled flag of the components of the registered type `component`
 /// (required) on the object; its keys are stepped, each holding until the next, and a value is
-/// true or false or a number (0.5 or more means enabled). A named property's
-/// `kind` ("Float", "Vector2", "Vector3", "Color") may be left out when the first key tells it: a
-/// number is a Float, two numbers a Vector2, three a Vector3, four or a "#rrggbb" text a Color.
+/// true or false or a number (0.5 or more means enabled). A named property's `kind` ("Float",
+/// "Vector2", "Vector3", "Color") may be left out when the first key tells it: a number is a
+/// Float, two numbers a Vector2, three a Vector3, four or a "#rrggbb" text a Color.
 /// Required: `duration`; a curve's `property` and `keys` (and `component` for "Enabled"); a
-/// key's `time` and `value`; an event's `time` and `method`. `loop` defaults to false, `path` to the animated object itself. Key and
-/// event times lie within the clip, keys in order of time.
+/// key's `time` and `value`; an event's `time` and `method`. `loop` defaults to false, `path` to
+/// the animated object itself. Key and event times lie within the clip, keys in order of time.
 class AnimationClip {
 public:
     /// The resource name the clip was read from.

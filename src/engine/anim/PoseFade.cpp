@@ -31,7 +31,8 @@ Vector4 Mix(CurveProperty property, const Vector4& from, const Vector4& to, floa
 PoseFade::PoseFade(std::shared_ptr<const AnimationClip> entered, float seconds)
     : _entered(std::move(entered)), _seconds(seconds) {}
 
-PoseFade PoseFade::From(Transform& root, ClipPlayback left, std::shared_ptr<const AnimationClip> entered, float seconds) {
+PoseFade PoseFade::From(Transform& root, ClipPlayback left, std::shared_ptr<const AnimationClip> entered,
+                        float seconds) {
     PoseFade fade(std::move(entered), seconds);
     fade._left = std::move(left);
     if (const std::shared_ptr<const AnimationClip>& clip = fade._left.Clip()) {
@@ -43,8 +44,8 @@ PoseFade PoseFade::From(Transform& root, ClipPlayback left, std::shared_ptr<cons
     return fade;
 }
 
-PoseFade PoseFade::Interrupting(Transform& root, const PoseFade& interrupted, std::shared_ptr<const AnimationClip> entered,
-                                float seconds) {
+PoseFade PoseFade::Interrupting(Transform& root, const PoseFade& interrupted,
+                                std::shared_ptr<const AnimationClip> entered, float seconds) {
     PoseFade fade(std::move(entered), seconds);
     for (const Blend& blend : interrupted._blends) fade.Add(blend.Channel);
     fade.AddEntered();
@@ -53,7 +54,8 @@ PoseFade PoseFade::Interrupting(Transform& root, const PoseFade& interrupted, st
 }
 
 PoseFade::Blend& PoseFade::Add(const AnimationChannel& channel) {
-    const auto found = std::find_if(_blends.begin(), _blends.end(), [&](const Blend& blend) { return blend.Channel == channel; });
+    const auto found =
+        std::find_if(_blends.begin(), _blends.end(), [&](const Blend& blend) { return blend.Channel == channel; });
     if (found != _blends.end()) return *found;
     _blends.push_back({channel, nullptr, nullptr, std::nullopt});
     return _blends.back();

@@ -22,12 +22,13 @@ class PoseFade {
 public:
     /// Starts a fade of `seconds` (above zero) from `left` into `entered`; the values of the
     /// channels are read from the objects below `root`.
-    static PoseFade From(Transform& root, ClipPlayback left, std::shared_ptr<const AnimationClip> entered, float seconds);
+    static PoseFade From(Transform& root, ClipPlayback left, std::shared_ptr<const AnimationClip> entered,
+                         float seconds);
 
     /// Starts a fade of `seconds` (above zero) from the pose `interrupted` has set on the
     /// objects below `root` into `entered`.
-    static PoseFade Interrupting(Transform& root, const PoseFade& interrupted, std::shared_ptr<const AnimationClip> entered,
-                                 float seconds);
+    static PoseFade Interrupting(Transform& root, const PoseFade& interrupted,
+                                 std::shared_ptr<const AnimationClip> entered, float seconds);
 
     /// The playback of the state left (no clip when fading from a held pose); the owner advances it.
     ClipPlayback& Left() { return _left; }

@@ -112,8 +112,9 @@ TEST(AnimationClip, CurvesWithoutTheirObjectOrPropertyAreSkipped) {
 TEST(AnimationClip, EnabledCurvesSwitchEveryComponentOfTheirTypeInSteps) {
     RegisterTinted();
     RegisterTestTypes();
-    ClipScene scene(R"({"duration": 1, "curves": [{"path": "Body/Arm", "property": "Enabled", "component": "AnimTestLamp",
-        "keys": [{"time": 0, "value": true}, {"time": 0.75, "value": false}, {"time": 1, "value": 0.5}]}]})");
+    ClipScene scene(R"({"duration": 1, "curves": [
+        {"path": "Body/Arm", "property": "Enabled", "component": "AnimTestLamp",
+         "keys": [{"time": 0, "value": true}, {"time": 0.75, "value": false}, {"time": 1, "value": 0.5}]}]})");
     Lamp& first = scene.child->AddComponent<Lamp>();
     Lamp& second = scene.child->AddComponent<Lamp>();
     // Stepped, each key holds until the next: a linear blend of the keys would be below 0.5 at 0.5 s.
@@ -133,12 +134,14 @@ TEST(AnimationClip, OneClipBlinksAWholeFigureThroughItsMultiplierAndRenderers) {
     // The colour multiplier on the figure's root pulses its alpha; the head's renderer flickers.
     ClipScene scene(R"({"duration": 1, "loop": true, "curves": [
         {"path": "", "property": "Color", "component": "AnimTestMultiplier",
-         "keys": [{"time": 0, "value": [1, 1, 1, 1]}, {"time": 0.5, "value": [1, 1, 1, 0.2]}, {"time": 1, "value": [1, 1, 1, 1]}]},
+         "keys": [{"time": 0, "value": [1, 1, 1, 1]}, {"time": 0.5, "value": [1, 1, 1, 0.2]},
+                  {"time": 1, "value": [1, 1, 1, 1]}]},
         {"path": "Body/Arm", "property": "Enabled", "component": "AnimTestLamp",
          "keys": [{"time": 0, "value": false}, {"time": 0.5, "value": true}]}]})");
     Multiplier& multiplier = scene.root.AddComponent<Multiplier>();
     Lamp& renderer = scene.child->AddComponent<Lamp>();
-    const std::vector<std::pair<float, bool>> frames = {{0.6f, false}, {0.2f, true}, {0.6f, true}, {1.0f, false}, {0.6f, false}};
+    const std::vector<std::pair<float, bool>> frames = {
+        {0.6f, false}, {0.2f, true}, {0.6f, true}, {1.0f, false}, {0.6f, false}};
     for (std::size_t i = 0; i < frames.size(); ++i) {
         scene.engine.RunFrame();
         SCOPED_TRACE(i + 1);
@@ -190,7 +193,8 @@ TEST(AnimationClip, BadClipFilesAreRejectedWithWhatIsWrong) {
         {R"({"duration": 1, "curves": [{"property": "Enabled", "component": "Lamp", "kind": "Float",
              "keys": [{"time": 0, "value": 1}]}]})",
          "'kind' is only for named properties"},
-        {R"({"duration": 1, "curves": [{"property": "Enabled", "component": "Lamp", "keys": [{"time": 0, "value": "on"}]}]})",
+        {R"({"duration": 1, "curves": [{"property": "Enabled", "component": "Lamp",
+             "keys": [{"time": 0, "value": "on"}]}]})",
          "keys[0]: value: expected true, false or a number"},
         {R"({"duration": 1, "events": [{"time": 0.5}]})", "events[0]: missing 'method'"},
         {R"({"duration": 1, "events": [{"time": 1.5, "method": "OnStartMove"}]})", "events[0]: time 1.500000 is outside"},

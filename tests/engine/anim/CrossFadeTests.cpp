@@ -17,7 +17,8 @@ namespace {
 // it at (0, 2, 0), turned a quarter round y (written as the negated quaternion, so only the
 // shorter slerp gives 45 degrees halfway), with the tint's alpha at 1 and an "OnStopMove" at 0.25 s.
 const char* SwayClip = R"({"duration": 4, "curves": [
-    {"path": "Body", "property": "LocalPosition", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 4, "value": [4, 0, 0]}]}],
+    {"path": "Body", "property": "LocalPosition",
+     "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 4, "value": [4, 0, 0]}]}],
     "events": [{"time": 1, "method": "OnStartMove"}]})";
 const char* LiftClip = R"({"duration": 1, "loop": true, "curves": [
     {"path": "Body", "property": "LocalPosition", "keys": [{"time": 0, "value": [0, 2, 0]}]},
@@ -35,7 +36,8 @@ struct FadeScene : AnimScene {
             "transitions": [
               {"from": "Sway", "to": "Lift", "fadeDuration": )" + fadeText + R"(,
                "conditions": [{"parameter": "Up", "mode": "True"}]},
-              {"from": "Lift", "to": "Sway", "fadeDuration": 0.5, "conditions": [{"parameter": "Up", "mode": "False"}]}]})");
+              {"from": "Lift", "to": "Sway", "fadeDuration": 0.5,
+               "conditions": [{"parameter": "Up", "mode": "False"}]}]})");
         WriteText("anim/Sway", SwayClip);
         WriteText("anim/Lift", LiftClip);
         body = &Create("Body", &root.GetTransform());
@@ -71,7 +73,8 @@ TEST(CrossFade, HalfwayThePoseLiesBetweenBothClipsWhichBothAdvance) {
     EXPECT_TRUE(Near(scene.Position(), Vector3(0.5f, 1.0f, 0))) << "the mean of both clips, the one left still moving";
     const float half = std::sin(glm::radians(45.0f));
     EXPECT_TRUE(Near(scene.Facing(), Vector3(half, 0, half))) << "45 degrees: the shorter way to a quarter turn";
-    EXPECT_NEAR(scene.tinted->Alpha, 0.6f, 1e-5f) << "a channel only the clip entered drives fades from its start value";
+    EXPECT_NEAR(scene.tinted->Alpha, 0.6f, 1e-5f)
+        << "a channel only the clip entered drives fades from its start value";
     EXPECT_NEAR(glm::length(scene.body->GetTransform().LocalRotation()), 1.0f, 1e-5f);
 
     scene.engine.RunFrames(2);  // the end of the fade
@@ -162,11 +165,12 @@ TEST(CrossFade, PlayDuringAFadeCutsToItsState) {
 TEST(CrossFade, ControllerFilesGiveEachTransitionItsFade) {
     const auto parse = [](const std::string& transition) {
         return AnimatorController::Parse(
-            Json::parse(R"({"states": [{"name": "Idle"}, {"name": "Run"}], "transitions": [)" + transition + "]}"), "anim/Fades");
+            Json::parse(R"({"states": [{"name": "Idle"}, {"name": "Run"}], "transitions": [)" + transition + "]}"),
+            "anim/Fades");
     };
-    EXPECT_FLOAT_EQ(parse(R"({"from": "Idle", "to": "Run", "exitTime": 1, "fadeDuration": 0.25})").Transitions[0].FadeDuration,
-                    0.25f);
-    EXPECT_FLOAT_EQ(parse(R"({"from": "Idle", "to": "Run", "exitTime": 1})").Transitions[0].FadeDuration, 0.0f)
+    const auto fade = [&](const std::string& transition) { return parse(transition).Transitions[0].FadeDuration; };
+    EXPECT_FLOAT_EQ(fade(R"({"from": "Idle", "to": "Run", "exitTime": 1, "fadeDuration": 0.25})"), 0.25f);
+    EXPECT_FLOAT_EQ(fade(R"({"from": "Idle", "to": "Run", "exitTime": 1})"), 0.0f)
         << "a cut when left out";
     for (const char* bad : {R"({"from": "Idle", "to": "Run", "exitTime": 1, "fadeDuration": -0.1})",
                             R"({"from": "Idle", "to": "Run", "exitTime": 1, "fadeDuration": 1e39})",
@@ -176,7 +180,8 @@ TEST(CrossFade, ControllerFilesGiveEachTransitionItsFade) {
             (void)parse(bad);
             ADD_FAILURE() << "parsed";
         } catch (const AnimationFileException& error) {
-            EXPECT_NE(std::string(error.what()).find("transitions[0]: fadeDuration: "), std::string::npos) << error.what();
+            const std::string message = error.what();
+            EXPECT_NE(message.find("transitions[0]: fadeDuration: "), std::string::npos) << message;
         }
     }
 }
