@@ -88,6 +88,11 @@ void RunAnimator(engine::Engine& engine) {
     engine.RunFrames(4);
     for (const auto& state : controller->States) animator.Play(state.Name);
     engine.RunFrames(2);
+    for (const auto& state : controller->States) {
+        animator.CrossFade(state.Name, 0.05f);  // a fade of three frames, interrupted by the next
+        engine.RunFrame();
+    }
+    engine.RunFrames(4);
 }
 
 }  // namespace

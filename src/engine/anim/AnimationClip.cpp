@@ -83,6 +83,10 @@ Vector4 ReadKeyValue(const AnimationCurve& curve, const Json& value, const std::
             const Quaternion rotation = ReadWithCodec<Quaternion>(value, where);
             return Vector4(rotation.x, rotation.y, rotation.z, rotation.w);
         }
+        case CurveProperty::Enabled:
+            if (value.is_boolean()) return Vector4(value.get<bool>() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+            if (!value.is_number()) throw ClipError{where + "expected true, false or a number, got " + JsonKind(value)};
+            return Vector4(value.get<float>(), 0.0f, 0.0f, 0.0f);
         case CurveProperty::Named:
             break;
     }
@@ -114,14 +118,23 @@ AnimationCurve ParseCurve(const Json& json, float duration, const std::string& w
         curve.Property = CurveProperty::LocalRotation;
     } else if (property == "LocalScale") {
         curve.Property = CurveProperty::LocalScale;
+    } else if (property == "Enabled") {
+        curve.Property = CurveProperty::Enabled;
     } else {
         curve.Property = CurveProperty::Named;
         curve.PropertyName = property;
     }
-    if (curve.Property != CurveProperty::Named && (json.contains("component") || json.contains("kind"))) {
+    const bool named = curve.Property == CurveProperty::Named;
+    if (!named && curve.Property != CurveProperty::Enabled && (json.contains("component") || json.contains("kind"))) {
         throw ClipError{where + "'component' and 'kind' are only for named properties, not " + property};
     }
-    if (json.contains("component")) curve.Component = ReadString(json["component"], where + "component: ");
+    if (curve.Property == CurveProperty::Enabled) {
+        if (json.contains("kind")) throw ClipError{where + "'kind' is only for named properties, not Enabled"};
+        curve.Component = ReadString(Required(json, "component", where), where + "component: ");
+        if (curve.Component.empty()) throw ClipError{where + "component: the name is empty"};
+    } else if (json.contains("component")) {
+        curve.Component = ReadString(json["component"], where + "component: ");
+    }
 
     const Json& keys = Required(json, "keys", where);
     if (!keys.is_array() || keys.empty()) throw ClipError{where + "keys: expected a non-empty array"};
@@ -168,7 +181,13 @@ PropertyValue ToPropertyValue(ValueKind kind, const Vector4& value) {
     return value.x;
 }
 
-PropertyTarget* FindTarget(const GameObject& object, const AnimationCurve& curve) {
+/// Whether `component` is of the registered type called `name`.
+bool IsOfType(const Component& component, const std::string& name) {
+    const ComponentType* type = ComponentRegistry::Global().Find(std::type_index(typeid(component)));
+    return type && type->Name == name;
+}
+
+PropertyTarget* FindTarget(const GameObject& object, const AnimationChannel& curve) {
     for (const auto& component : object.Components()) {
         if (component->IsDestroyed()) continue;
         auto* target = dynamic_cast<PropertyTarget*>(component.get());
@@ -177,10 +196,25 @@ PropertyTarget* FindTarget(const GameObject& object, const AnimationCurve& curve
             if (target->GetProperty(curve.PropertyName)) return target;
             continue;
         }
-        const ComponentType* type = ComponentRegistry::Global().Find(std::type_index(typeid(*component)));
-        if (type && type->Name == curve.Component) return target;
+        if (IsOfType(*component, curve.Component)) return target;
     }
     return nullptr;
+}
+
+Vector4 FromPropertyValue(const PropertyValue& value) {
+    struct Widen {
+        Vector4 operator()(float number) const { return Vector4(number, 0.0f, 0.0f, 0.0f); }
+        Vector4 operator()(const Vector2& vector) const { return Vector4(vector, 0.0f, 0.0f); }
+        Vector4 operator()(const Vector3& vector) const { return Vector4(vector, 0.0f); }
+        Vector4 operator()(const Color& color) const { return Vector4(color.r, color.g, color.b, color.a); }
+    };
+    return std::visit(Widen{}, value);
+}
+
+Transform* FindObject(Transform& root, const std::string& path) {
+    Transform* target = path.empty() ? &root : root.Find(path);
+    if (!target || target->Owner().IsDestroyed()) return nullptr;
+    return target;
 }
 
 }  // namespace
@@ -194,6 +228,7 @@ Vector4 AnimationCurve::Evaluate(float time) const {
     const Keyframe& b = *after;
     const Keyframe& a = *(after - 1);
     const float span = b.Time - a.Time;
+    if (Property == CurveProperty::Enabled) return a.Value;
     const float t = span > 0.0f ? (time - a.Time) / span : 1.0f;
     if (Property == CurveProperty::LocalRotation) {
         const Quaternion from(a.Value.w, a.Value.x, a.Value.y, a.Value.z);
@@ -254,25 +289,64 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& name
 }
 
 void AnimationClip::Apply(Transform& root, float time) const {
-    for (const AnimationCurve& curve : Curves) {
-        Transform* target = curve.Path.empty() ? &root : root.Find(curve.Path);
-        if (!target || target->Owner().IsDestroyed()) continue;
-        const Vector4 value = curve.Evaluate(time);
-        switch (curve.Property) {
-            case CurveProperty::LocalPosition:
-                target->SetLocalPosition(Vector3(value));
-                break;
-            case CurveProperty::LocalScale:
-                target->SetLocalScale(Vector3(value));
-                break;
-            case CurveProperty::LocalRotation:
-                target->SetLocalRotation(Quaternion(value.w, value.x, value.y, value.z));
-                break;
-            case CurveProperty::Named:
-                if (PropertyTarget* property = FindTarget(target->Owner(), curve)) {
-                    property->SetProperty(curve.PropertyName, ToPropertyValue(curve.Kind, value));
+    for (const AnimationCurve& curve : Curves) curve.Write(root, curve.Evaluate(time));
+}
+
+std::optional<Vector4> AnimationChannel::Read(Transform& root) const {
+    Transform* target = FindObject(root, Path);
+    if (!target) return std::nullopt;
+    switch (Property) {
+        case CurveProperty::LocalPosition:
+            return Vector4(target->LocalPosition(), 0.0f);
+        case CurveProperty::LocalScale:
+            return Vector4(target->LocalScale(), 0.0f);
+        case CurveProperty::LocalRotation: {
+            const Quaternion rotation = target->LocalRotation();
+            return Vector4(rotation.x, rotation.y, rotation.z, rotation.w);
+        }
+        case CurveProperty::Named:
+            if (const PropertyTarget* property = FindTarget(target->Owner(), *this)) {
+                if (auto value = property->GetProperty(PropertyName)) return FromPropertyValue(*value);
+            }
+            return std::nullopt;
+        case CurveProperty::Enabled:
+            for (const auto& component : target->Owner().Components()) {
+                if (!component->IsDestroyed() && IsOfType(*component, Component)) {
+                    return Vector4(component->Enabled() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
                 }
-                break;
+            }
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void AnimationChannel::Write(Transform& root, const Vector4& value) const {
+    Transform* target = FindObject(root, Path);
+    if (!target) return;
+    switch (Property) {
+        case CurveProperty::LocalPosition:
+            target->SetLocalPosition(Vector3(value));
+            break;
+        case CurveProperty::LocalScale:
+            target->SetLocalScale(Vector3(value));
+            break;
+        case CurveProperty::LocalRotation:
+            target->SetLocalRotation(Quaternion(value.w, value.x, value.y, value.z));
+            break;
+        case CurveProperty::Named:
+            if (PropertyTarget* property = FindTarget(target->Owner(), *this)) {
+                property->SetProperty(PropertyName, ToPropertyValue(Kind, value));
+            }
+            break;
+        case CurveProperty::Enabled: {
+            // By index: a component switched on or off may add components to its object.
+            const bool enabled = value.x >= 0.5f;
+            const auto& components = target->Owner().Components();
+            for (std::size_t i = 0; i < components.size(); ++i) {
+                engine::Component& component = *components[i];
+                if (!component.IsDestroyed() && IsOfType(component, Component)) component.SetEnabled(enabled);
+            }
+            break;
         }
     }
 }

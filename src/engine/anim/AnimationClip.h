@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ class Transform;
 namespace engine::anim {
 
 /// What a curve drives on its object.
-enum class CurveProperty { LocalPosition, LocalRotation, LocalScale, Named };
+enum class CurveProperty { LocalPosition, LocalRotation, LocalScale, Named, Enabled };
 
 /// The kind of value a named-property curve writes (`PropertyValue`'s alternatives).
 enum class ValueKind { Float, Vector2, Vector3, Color };
@@ -28,25 +29,42 @@ struct Keyframe {
     Vector4 Value{0.0f};
 };
 
-/// Keys of one property of one object below the animated object, interpolated linearly
-/// (rotations are slerped).
-struct AnimationCurve {
+/// One property of one object below the animated object, as a curve names it. Curves of two
+/// clips that name the same channel drive the same value (a cross-fade blends them).
+struct AnimationChannel {
     /// Names from the animated object down to the driven one ("Body/Head"; empty for itself).
     std::string Path;
-    /// What the curve drives.
+    /// What is driven.
     CurveProperty Property = CurveProperty::LocalPosition;
     /// For named properties: the registered component type to drive (empty: the first
-    /// `PropertyTarget` of the object that has the property).
+    /// `PropertyTarget` of the object that has the property). For the enabled flag: the
+    /// registered type whose components on the object are switched.
     std::string Component;
     /// For named properties: the property name, such as "Color" or "Alpha".
     std::string PropertyName;
     /// For named properties: the kind of the values.
     ValueKind Kind = ValueKind::Vector3;
+
+    /// Whether both name the same property of the same object.
+    friend bool operator==(const AnimationChannel&, const AnimationChannel&) = default;
+
+    /// The value the channel has now on the objects below `root` (the enabled flag as 1 or 0, of
+    /// the first component of the type); none when the object or property is absent.
+    std::optional<Vector4> Read(Transform& root) const;
+    /// Sets the channel to `value` on the objects below `root`; an absent object or property is
+    /// skipped. The enabled flag is set on every component of the type when `value.x` is at
+    /// least 0.5 and cleared otherwise.
+    void Write(Transform& root, const Vector4& value) const;
+};
+
+/// Keys of one channel, interpolated linearly (rotations are slerped, the shortest way round);
+/// the enabled flag is stepped: each key holds until the next.
+struct AnimationCurve : AnimationChannel {
     /// Keys by ascending time; at least one.
     std::vector<Keyframe> Keys;
 
     /// The value at `time`: the first or last key outside their range, else the interpolation of
-    /// the two keys around it.
+    /// the two keys around it (the earlier key's value for the enabled flag).
     Vector4 Evaluate(float time) const;
 };
 
@@ -68,17 +86,22 @@ struct AnimationEvent {
 ///     { "path": "", "property": "LocalRotation",
 ///       "keys": [ {"time": 0, "value": {"euler": [0, 0, 0]}}, {"time": 1, "value": [0, 0.7071, 0, 0.7071]} ] },
 ///     { "path": "Icon", "property": "Color", "component": "Image", "kind": "Color",
-///       "keys": [ {"time": 0, "value": "#ffffff"}, {"time": 1, "value": [1, 0, 0, 1]} ] } ],
+///       "keys": [ {"time": 0, "value": "#ffffff"}, {"time": 1, "value": [1, 0, 0, 1]} ] },
+///     { "path": "Body/Head", "property": "Enabled", "component": "MeshRenderer",
+///       "keys": [ {"time": 0, "value": true}, {"time": 0.5, "value": false} ] } ],
 ///   "events": [ {"time": 0.5, "method": "OnStartMove"} ] }
 /// ```
 ///
 /// `property` is "LocalPosition", "LocalScale" ([x, y, z]), "LocalRotation" ([x, y, z, w] or
-/// {"euler": [x, y, z]} in degrees) or the name of a `PropertyTarget` property. A named property's
-/// `kind` ("Float", "Vector2", "Vector3", "Color") may be left out when the first key tells it: a
-/// number is a Float, two numbers a Vector2, three a Vector3, four or a "#rrggbb" text a Color.
-/// Required: `duration`; a curve's `property` and `keys`; a key's `time` and `value`; an event's
-/// `time` and `method`. `loop` defaults to false, `path` to the animated object itself. Key and
-/// event times lie within the clip, keys in order of time.
+/// {"euler": [x, y, z]} in degrees), "Enabled" or the name of a `PropertyTarget` property.
+/// "Enabled" switches the enabled flag of the components of the registered type `component`
+/// (required) on the object; its keys are stepped, each holding until the next, and a value is
+/// true or false or a number (0.5 or more means enabled). A named property's `kind` ("Float",
+/// "Vector2", "Vector3", "Color") may be left out when the first key tells it: a number is a
+/// Float, two numbers a Vector2, three a Vector3, four or a "#rrggbb" text a Color.
+/// Required: `duration`; a curve's `property` and `keys` (and `component` for "Enabled"); a
+/// key's `time` and `value`; an event's `time` and `method`. `loop` defaults to false, `path` to
+/// the animated object itself. Key and event times lie within the clip, keys in order of time.
 class AnimationClip {
 public:
     /// The resource name the clip was read from.

@@ -20,7 +20,7 @@ void Animator::Awake() {
     for (const AnimatorParameter& parameter : controller->Parameters) _values.push_back(parameter.Default);
     _clips = std::move(clips);
     _controller = std::move(controller);
-    Enter(*_controller->FindState(_controller->DefaultState));
+    Enter(*_controller->FindState(_controller->DefaultState), 0.0f);
 }
 
 void Animator::Update() {
@@ -32,15 +32,23 @@ void Animator::Update() {
                 _values[ParameterIndex(condition.Parameter, ParameterType::Trigger)] = 0.0f;
             }
         }
-        Enter(*_controller->FindState(transition.To));
+        Enter(*_controller->FindState(transition.To), transition.FadeDuration);
         break;
     }
     Engine* engine = Engine::Current();
     const float delta = engine ? engine->DeltaTime() : 0.0f;
     const std::shared_ptr<const AnimationClip> clip = _playback.Clip();
     std::vector<const AnimationEvent*> passed;
-    _playback.Advance(delta * CurrentSpeed(), passed);
-    _playback.Apply(GetTransform());
+    _playback.Advance(delta * SpeedOf(_state), passed);
+    if (_fade) {
+        std::vector<const AnimationEvent*> dropped;  // only the state entered fires events
+        _fade->Left().Advance(delta * SpeedOf(_fadeFrom), dropped);
+        _fade->Advance(delta);
+        _fade->Apply(GetTransform(), _playback);
+        if (_fade->Done()) _fade.reset();
+    } else {
+        _playback.Apply(GetTransform());
+    }
     // The pose is set first; a handler that switches states ends this frame's events.
     const std::uint64_t entered = _entered;
     for (const AnimationEvent* event : passed) {
@@ -82,14 +90,22 @@ bool Animator::Holds(const AnimatorTransition& transition) const {
     return true;
 }
 
-void Animator::Enter(std::size_t state) {
+void Animator::Enter(std::size_t state, float fadeSeconds) {
+    if (!(fadeSeconds > 0.0f)) {
+        _fade.reset();
+    } else if (_fade) {
+        _fade = PoseFade::Interrupting(GetTransform(), *_fade, _clips[state], fadeSeconds);
+    } else {
+        _fade = PoseFade::From(GetTransform(), std::move(_playback), _clips[state], fadeSeconds);
+        _fadeFrom = _state;
+    }
     _state = state;
     ++_entered;
     _playback = ClipPlayback(_clips[state]);
 }
 
-float Animator::CurrentSpeed() const {
-    const AnimatorState& state = _controller->States[_state];
+float Animator::SpeedOf(std::size_t index) const {
+    const AnimatorState& state = _controller->States[index];
     float speed = state.Speed;
     if (!state.SpeedParameter.empty()) speed *= _values[ParameterIndex(state.SpeedParameter, ParameterType::Float)];
     return speed;
@@ -143,11 +159,15 @@ bool Animator::IsInState(const std::string& name) const { return CurrentStateNam
 
 float Animator::NormalizedTime() const { return _playback.NormalizedTime(); }
 
-void Animator::Play(const std::string& name) {
+std::size_t Animator::StateIndex(const std::string& name) const {
     const auto state = Loaded().FindState(name);
     if (!state) throw util::ArgumentException("the animator controller '" + _controller->Name + "' has no state '" + name + "'", "name");
-    Enter(*state);
+    return *state;
 }
+
+void Animator::Play(const std::string& name) { Enter(StateIndex(name), 0.0f); }
+
+void Animator::CrossFade(const std::string& name, float seconds) { Enter(StateIndex(name), seconds); }
 
 void Animator::Describe(FieldList<Animator>& fields) {
     fields.Field("Controller", &Animator::Controller);

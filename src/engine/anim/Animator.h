@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/ClipPlayback.h"
+#include "engine/anim/PoseFade.h"
 #include "engine/core/Component.h"
 #include "engine/core/FieldList.h"
 
@@ -22,6 +24,13 @@ namespace engine::anim {
 /// events passed and sets the clip's curves (the pose first, then the events; a handler that
 /// switches states ends that frame's events). A negative speed holds the clip. Parameters set
 /// after the animator's step take effect on the next frame.
+///
+/// A transition with a fade duration, or `CrossFade`, blends into the state entered instead of
+/// cutting to it (see `PoseFade`): for that many seconds of frame time the clips of both states
+/// advance, each at its own state's speed, and the pose goes from the one left to the one
+/// entered. Only the state entered fires events; those the clip left passes during the fade are
+/// dropped. A switch during a fade starts from the blended pose of that moment (with a fade of
+/// its own, or a cut).
 class Animator : public Component {
 public:
     /// The controller's resource name, read at `Awake`.
@@ -70,15 +79,22 @@ public:
     /// The current state's time over its clip's duration (whole numbers count the passes of a
     /// looping clip); 0 for a state without a clip.
     float NormalizedTime() const;
-    /// Switches to the state `name` and plays it from the start (an unknown name raises).
+    /// Switches to the state `name` and plays it from the start (an unknown name raises); a
+    /// fade under way ends where it is.
     void Play(const std::string& name);
+    /// Plays the state `name` from the start, blending into it from the current pose over
+    /// `seconds` (0 or less: as `Play`; an unknown name raises).
+    void CrossFade(const std::string& name, float seconds);
+    /// Whether a fade between two states is under way.
+    bool IsFading() const { return _fade.has_value(); }
 
 private:
     std::size_t ParameterIndex(const std::string& name, ParameterType type) const;
     const AnimatorController& Loaded() const;
     bool Holds(const AnimatorTransition& transition) const;
-    void Enter(std::size_t state);
-    float CurrentSpeed() const;
+    std::size_t StateIndex(const std::string& name) const;
+    void Enter(std::size_t state, float fadeSeconds);
+    float SpeedOf(std::size_t state) const;
 
     std::shared_ptr<const AnimatorController> _controller;
     std::vector<std::shared_ptr<const AnimationClip>> _clips;  ///< by state
@@ -86,6 +102,8 @@ private:
     std::size_t _state = 0;
     std::uint64_t _entered = 0;  ///< counts state entries, so event handlers that switch are seen
     ClipPlayback _playback;
+    std::optional<PoseFade> _fade;  ///< a blend into the current state under way
+    std::size_t _fadeFrom = 0;      ///< the state the fade left, whose speed its clip plays at
 };
 
 }  // namespace engine::anim

@@ -153,7 +153,7 @@ AnimatorState ParseState(const Json& json, const AnimatorController& controller,
 }
 
 AnimatorTransition ParseTransition(const Json& json, const AnimatorController& controller, const std::string& where) {
-    CheckKeys(json, {"from", "to", "conditions", "exitTime"}, where);
+    CheckKeys(json, {"from", "to", "conditions", "exitTime", "fadeDuration"}, where);
     AnimatorTransition transition;
     const std::string from = ReadName(Required(json, "from", where), where + "from: ");
     if (from != "*") {
@@ -173,6 +173,12 @@ AnimatorTransition ParseTransition(const Json& json, const AnimatorController& c
     if (json.contains("exitTime")) {
         transition.ExitTime = ReadNumber(json["exitTime"], where + "exitTime: ");
         if (*transition.ExitTime < 0.0f) throw ControllerError{where + "exitTime: must not be negative"};
+    }
+    if (json.contains("fadeDuration")) {
+        transition.FadeDuration = ReadNumber(json["fadeDuration"], where + "fadeDuration: ");
+        if (!std::isfinite(transition.FadeDuration) || transition.FadeDuration < 0.0f) {
+            throw ControllerError{where + "fadeDuration: must be a finite number of seconds, not negative"};
+        }
     }
     if (transition.Conditions.empty() && !transition.ExitTime) {
         throw ControllerError{where + "a transition needs conditions or an exit time"};

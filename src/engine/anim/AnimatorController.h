@@ -61,6 +61,8 @@ struct AnimatorTransition {
     std::vector<TransitionCondition> Conditions;
     /// The normalized time the state must have reached first, if any.
     std::optional<float> ExitTime;
+    /// Seconds of the cross-fade into `To` (0: a cut).
+    float FadeDuration = 0.0f;
 };
 
 /// The states, parameters and transitions of an animator, read from a JSON text resource:
@@ -74,12 +76,14 @@ struct AnimatorTransition {
 ///   "transitions": [
 ///     {"from": "Idle", "to": "Run", "conditions": [{"parameter": "IsRunning", "mode": "True"}]},
 ///     {"from": "*", "to": "Fall", "conditions": [{"parameter": "Speed", "mode": "Less", "value": 0.5}]},
-///     {"from": "Jump", "to": "Idle", "exitTime": 1} ] }
+///     {"from": "Jump", "to": "Idle", "exitTime": 1, "fadeDuration": 0.2} ] }
 /// ```
 ///
 /// Modes: "True"/"False" test a Bool; "Greater"/"Less"/"Equals"/"NotEquals" compare a Float or
 /// Int with `value` (an integer for Int); "Trigger" tests that a Trigger is set. `"from": "*"`
-/// leaves any state except the target itself. `defaultState` defaults to the first state.
+/// leaves any state except the target itself. `fadeDuration` (seconds, not negative; 0 when left
+/// out) cross-fades into the target instead of cutting to it. `defaultState` defaults to the first
+/// state.
 class AnimatorController {
 public:
     /// The resource name the controller was read from.

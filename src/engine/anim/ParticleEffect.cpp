@@ -30,6 +30,11 @@ void ParticleEffect::CheckFields() const {
     RequireFinite("Lifetime", Lifetime, false);
     RequireFinite("StartSpeed", StartSpeed, true);
     RequireFinite("EmissionRate", EmissionRate, false);
+    RequireFinite("StartSize", StartSize, false);
+    RequireFinite("EndSize", EndSize, false);
+    for (const auto& [field, colour] : {std::pair{"StartColor", StartColor}, std::pair{"EndColor", EndColor}}) {
+        for (const float channel : {colour.r, colour.g, colour.b, colour.a}) RequireFinite(field, channel, true);
+    }
     if (EmissionRate > MaxEmissionRate) {
         Refuse("EmissionRate", "at most " + std::to_string(static_cast<int>(MaxEmissionRate)) + " particles a second, got " +
                                    std::to_string(EmissionRate));
@@ -62,7 +67,25 @@ void ParticleEffect::Spawn() {
             break;
         }
     }
-    _particles.push_back({GetTransform().Position(), direction * StartSpeed, 0.0f});
+    Particle particle;
+    particle.Position = GetTransform().Position();
+    particle.Velocity = direction * StartSpeed;
+    Shade(particle);
+    _particles.push_back(particle);
+}
+
+void ParticleEffect::Shade(Particle& particle) const {
+    const float t = Lifetime > 0.0f ? std::clamp(particle.Age / Lifetime, 0.0f, 1.0f) : 1.0f;
+    particle.Size = StartSize + (EndSize - StartSize) * t;
+    const auto mix = [t](float from, float to) { return from + (to - from) * t; };
+    particle.Colour = {mix(StartColor.r, EndColor.r), mix(StartColor.g, EndColor.g), mix(StartColor.b, EndColor.b),
+                       mix(StartColor.a, EndColor.a)};
+}
+
+void ParticleEffect::AppendBillboards(std::vector<Billboard>& out) const {
+    if (!Visible) return;
+    out.reserve(out.size() + _particles.size());
+    for (const Particle& particle : _particles) out.push_back({particle.Position, particle.Size, particle.Colour});
 }
 
 void ParticleEffect::Update() {
@@ -71,6 +94,7 @@ void ParticleEffect::Update() {
     for (Particle& particle : _particles) {
         particle.Age += delta;
         particle.Position += particle.Velocity * delta;
+        Shade(particle);
     }
     std::erase_if(_particles, [this](const Particle& particle) { return particle.Age >= Lifetime; });
 
@@ -97,6 +121,10 @@ void ParticleEffect::Describe(FieldList<ParticleEffect>& fields) {
         .Field("Lifetime", &ParticleEffect::Lifetime)
         .Field("StartSpeed", &ParticleEffect::StartSpeed)
         .Field("MaxParticles", &ParticleEffect::MaxParticles)
+        .Field("StartSize", &ParticleEffect::StartSize)
+        .Field("EndSize", &ParticleEffect::EndSize)
+        .Field("StartColor", &ParticleEffect::StartColor)
+        .Field("EndColor", &ParticleEffect::EndColor)
         .Field("PlayOnAwake", &ParticleEffect::PlayOnAwake)
         .Field("Visible", &ParticleEffect::Visible);
 }

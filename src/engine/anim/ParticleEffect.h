@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/Billboards.h"
 #include "engine/core/Component.h"
 #include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
@@ -16,6 +17,10 @@ struct Particle {
     Vector3 Velocity{0.0f};
     /// Seconds since it was spawned.
     float Age = 0.0f;
+    /// The side of the square it is drawn as, in world units (from the effect's sizes by age).
+    float Size = 0.1f;
+    /// The colour it is drawn in (from the effect's colours by age).
+    Color Colour;
 };
 
 /// A burst or stream of particles (hit sparks, a heart pickup) for the renderer to draw.
@@ -26,7 +31,11 @@ struct Particle {
 /// particles, dropping those older than `Lifetime`, then spawns the new ones. Stopping ends the
 /// emission and lets the live particles die out. `Show`/`Hide` set the flag the renderer draws
 /// by; a hidden effect still runs.
-class ParticleEffect : public Component {
+///
+/// A particle's size and colour go from `StartSize` and `StartColor` at its spawn to `EndSize`
+/// and `EndColor` at the end of its lifetime, linearly by age over lifetime; the step keeps each
+/// particle's `Size` and `Colour` current, and `AppendBillboards` hands them to the renderer.
+class ParticleEffect : public Component, public BillboardSource {
 public:
     /// The most particles an effect keeps alive, whatever `MaxParticles` says; a scene may not ask for more.
     static constexpr int ParticleLimit = 100'000;
@@ -47,6 +56,14 @@ public:
     /// At most this many particles live at once (0 to `ParticleLimit`); spawns beyond it are
     /// skipped, so one frame spawns no more than that either.
     int MaxParticles = 1000;
+    /// A particle's size when spawned, in world units (not negative).
+    float StartSize = 0.1f;
+    /// A particle's size at the end of its lifetime, in world units (not negative).
+    float EndSize = 0.1f;
+    /// A particle's colour (RGBA) when spawned.
+    Color StartColor;
+    /// A particle's colour (RGBA) at the end of its lifetime.
+    Color EndColor;
     /// Whether the effect starts playing when it wakes.
     bool PlayOnAwake = false;
     /// Whether the renderer draws the effect.
@@ -80,12 +97,16 @@ public:
     /// The live particles, oldest first.
     const std::vector<Particle>& Particles() const { return _particles; }
 
-    /// Refuses what a scene file may not set: a rate or cap out of range, a negative duration
-    /// or lifetime, a number too large for a float (raises `FieldError`).
+    /// One square per live particle (its position, size and colour), oldest first; none while hidden.
+    void AppendBillboards(std::vector<Billboard>& out) const override;
+
+    /// Refuses what a scene file may not set: a rate or cap out of range, a negative duration,
+    /// lifetime or size, a number too large for a float (raises `FieldError`).
     void CheckFields() const;
 
 private:
     void Spawn();
+    void Shade(Particle& particle) const;
 
     std::vector<Particle> _particles;
     double _elapsed = 0.0;   ///< seconds of emission of this play

@@ -37,6 +37,25 @@ void RegisterTinted() {
     (void)registered;
 }
 
+/// A component with nothing but its enabled flag, as a renderer is to an enabled curve.
+class Lamp : public Component {};
+
+/// A colour multiplied into everything below it, as a render module's multiplier is.
+class Multiplier : public Component, public NamedProperties<Multiplier> {
+public:
+    Color Colour;
+    static void Describe(PropertyList<Multiplier>& properties) { properties.Field("Color", &Multiplier::Colour); }
+};
+
+void RegisterTestTypes() {
+    static const bool registered = [] {
+        ComponentRegistry::Global().Register<Lamp>("AnimTestLamp");
+        ComponentRegistry::Global().Register<Multiplier>("AnimTestMultiplier");
+        return true;
+    }();
+    (void)registered;
+}
+
 bool Near(const Vector3& a, const Vector3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
 
 TEST(AnimationClip, PositionKeysAreReachedAtTheirTimes) {
@@ -90,6 +109,48 @@ TEST(AnimationClip, CurvesWithoutTheirObjectOrPropertyAreSkipped) {
     EXPECT_FLOAT_EQ(scene.tinted->Alpha, 1.0f);
 }
 
+TEST(AnimationClip, EnabledCurvesSwitchEveryComponentOfTheirTypeInSteps) {
+    RegisterTinted();
+    RegisterTestTypes();
+    ClipScene scene(R"({"duration": 1, "curves": [
+        {"path": "Body/Arm", "property": "Enabled", "component": "AnimTestLamp",
+         "keys": [{"time": 0, "value": true}, {"time": 0.75, "value": false}, {"time": 1, "value": 0.5}]}]})");
+    Lamp& first = scene.child->AddComponent<Lamp>();
+    Lamp& second = scene.child->AddComponent<Lamp>();
+    // Stepped, each key holds until the next: a linear blend of the keys would be below 0.5 at 0.5 s.
+    const bool expected[] = {true, true, false, true, true};
+    for (std::size_t frame = 0; frame < std::size(expected); ++frame) {
+        if (frame == 1) first.SetEnabled(false);  // code that changes it is overridden by the next frame
+        scene.engine.RunFrame();
+        SCOPED_TRACE(0.25 * static_cast<double>(frame + 1));
+        EXPECT_EQ(first.Enabled(), expected[frame]);
+        EXPECT_EQ(second.Enabled(), expected[frame]);
+        EXPECT_TRUE(scene.tinted->Enabled()) << "a component of another type is left alone";
+    }
+}
+
+TEST(AnimationClip, OneClipBlinksAWholeFigureThroughItsMultiplierAndRenderers) {
+    RegisterTestTypes();
+    // The colour multiplier on the figure's root pulses its alpha; the head's renderer flickers.
+    ClipScene scene(R"({"duration": 1, "loop": true, "curves": [
+        {"path": "", "property": "Color", "component": "AnimTestMultiplier",
+         "keys": [{"time": 0, "value": [1, 1, 1, 1]}, {"time": 0.5, "value": [1, 1, 1, 0.2]},
+                  {"time": 1, "value": [1, 1, 1, 1]}]},
+        {"path": "Body/Arm", "property": "Enabled", "component": "AnimTestLamp",
+         "keys": [{"time": 0, "value": false}, {"time": 0.5, "value": true}]}]})");
+    Multiplier& multiplier = scene.root.AddComponent<Multiplier>();
+    Lamp& renderer = scene.child->AddComponent<Lamp>();
+    const std::vector<std::pair<float, bool>> frames = {
+        {0.6f, false}, {0.2f, true}, {0.6f, true}, {1.0f, false}, {0.6f, false}};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        scene.engine.RunFrame();
+        SCOPED_TRACE(i + 1);
+        EXPECT_NEAR(multiplier.Colour.a, frames[i].first, 1e-5f);
+        EXPECT_FLOAT_EQ(multiplier.Colour.r, 1.0f);
+        EXPECT_EQ(renderer.Enabled(), frames[i].second);
+    }
+}
+
 void ExpectFileError(const std::function<void(const Json&)>& parse, const std::string& json, const std::string& expected) {
     try {
         parse(Json::parse(json));
@@ -127,6 +188,14 @@ TEST(AnimationClip, BadClipFilesAreRejectedWithWhatIsWrong) {
          "'Number' is not one of"},
         {R"({"duration": 1, "curves": [{"property": "Tint", "keys": [{"time": 0, "value": "#ff"}]}]})",
          "'#ff' is not a colour"},
+        {R"({"duration": 1, "curves": [{"property": "Enabled", "keys": [{"time": 0, "value": true}]}]})",
+         "curves[0]: missing 'component'"},
+        {R"({"duration": 1, "curves": [{"property": "Enabled", "component": "Lamp", "kind": "Float",
+             "keys": [{"time": 0, "value": 1}]}]})",
+         "'kind' is only for named properties"},
+        {R"({"duration": 1, "curves": [{"property": "Enabled", "component": "Lamp",
+             "keys": [{"time": 0, "value": "on"}]}]})",
+         "keys[0]: value: expected true, false or a number"},
         {R"({"duration": 1, "events": [{"time": 0.5}]})", "events[0]: missing 'method'"},
         {R"({"duration": 1, "events": [{"time": 1.5, "method": "OnStartMove"}]})", "events[0]: time 1.500000 is outside"},
     };

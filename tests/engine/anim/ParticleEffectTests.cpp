@@ -73,6 +73,57 @@ TEST(ParticleEffect, TheSeedRepeatsTheDirections) {
     EXPECT_NE(directions(7), directions(8));
 }
 
+TEST(ParticleEffect, SizeAndColourGoFromStartToEndOverTheLifetime) {
+    SparkScene scene;
+    scene.effect.StartSize = 0.2f;
+    scene.effect.EndSize = 1.2f;
+    scene.effect.StartColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    scene.effect.EndColor = {0.0f, 0.0f, 1.0f, 0.0f};
+    scene.effect.Play();
+    scene.engine.RunFrames(5);  // ages 0.4, 0.3, 0.2, 0.1 and 0 s of a 0.5 s lifetime
+    const auto& particles = scene.effect.Particles();
+    ASSERT_EQ(particles.size(), 5u);
+    for (const Particle& particle : particles) {
+        const float t = particle.Age / 0.5f;
+        SCOPED_TRACE(particle.Age);
+        EXPECT_NEAR(particle.Size, 0.2f + 1.0f * t, 1e-5f);
+        EXPECT_NEAR(particle.Colour.r, 1.0f - t, 1e-5f);
+        EXPECT_NEAR(particle.Colour.g, 0.0f, 1e-5f);
+        EXPECT_NEAR(particle.Colour.b, t, 1e-5f);
+        EXPECT_NEAR(particle.Colour.a, 1.0f - t, 1e-5f);
+    }
+    EXPECT_NEAR(particles.front().Size, 1.0f, 1e-5f) << "the oldest is four fifths through";
+    EXPECT_NEAR(particles.back().Size, 0.2f, 1e-5f) << "the newest starts at the start size";
+}
+
+TEST(ParticleEffect, BillboardsShowEveryLiveParticleWhileVisible) {
+    SparkScene scene;
+    scene.effect.StartSize = 0.5f;
+    scene.effect.EndSize = 0.0f;
+    scene.effect.EndColor = {0.0f, 1.0f, 0.0f, 1.0f};
+    scene.effect.Play();
+    scene.engine.RunFrames(3);
+    std::vector<Billboard> billboards{{Vector3(9.0f), 2.0f, Color{}}};  // someone else's square stays
+    const BillboardSource& source = scene.effect;
+    source.AppendBillboards(billboards);
+    const auto& particles = scene.effect.Particles();
+    ASSERT_EQ(billboards.size(), 1 + particles.size());
+    EXPECT_EQ(billboards[0].Position, Vector3(9.0f));
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        const Billboard& billboard = billboards[i + 1];
+        EXPECT_EQ(billboard.Position, particles[i].Position);
+        EXPECT_FLOAT_EQ(billboard.Size, particles[i].Size);
+        EXPECT_EQ(billboard.Colour, particles[i].Colour);
+    }
+    EXPECT_LT(billboards[1].Size, billboards[3].Size) << "the oldest has shrunk most";
+
+    scene.effect.Hide();
+    billboards.clear();
+    source.AppendBillboards(billboards);
+    EXPECT_TRUE(billboards.empty()) << "a hidden effect shows nothing";
+    EXPECT_EQ(particles.size(), 3u) << "though its particles live";
+}
+
 TEST(ParticleEffect, StopEndsEmissionAndLoopingGoesOnUntilThen) {
     SparkScene scene;
     scene.effect.Looping = true;
@@ -156,9 +207,15 @@ TEST(ParticleEffect, ScenesRefuseValuesNoEffectCanRun) {
                                  fields + "}]}]}";
         return SceneLoader(scene.engine.GetWorld()).LoadObjects(Json::parse(json), "scenes/Track");
     };
-    const auto loaded = load(R"({"EmissionRate": 2000, "MaxParticles": 5000, "Duration": 2, "Lifetime": 0.5})");
+    const auto loaded = load(R"({"EmissionRate": 2000, "MaxParticles": 5000, "Duration": 2, "Lifetime": 0.5,
+        "StartSize": 0.3, "EndSize": 0, "StartColor": "#ff8000", "EndColor": [1, 1, 1, 0]})");
     ASSERT_EQ(loaded.size(), 1u);
-    EXPECT_EQ(loaded.front()->GetComponent<ParticleEffect>()->EmissionRate, 2000.0f);
+    const ParticleEffect& effect = *loaded.front()->GetComponent<ParticleEffect>();
+    EXPECT_EQ(effect.EmissionRate, 2000.0f);
+    EXPECT_FLOAT_EQ(effect.StartSize, 0.3f);
+    EXPECT_FLOAT_EQ(effect.EndSize, 0.0f);
+    EXPECT_NEAR(effect.StartColor.g, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(effect.EndColor, (Color{1, 1, 1, 0}));
 
     const struct {
         const char* fields;
@@ -171,6 +228,9 @@ TEST(ParticleEffect, ScenesRefuseValuesNoEffectCanRun) {
         {R"({"Duration": -1})", "Duration"},
         {R"({"Lifetime": 1e39})", "Lifetime"},
         {R"({"StartSpeed": -1e39})", "StartSpeed"},
+        {R"({"StartSize": -0.1})", "StartSize"},
+        {R"({"EndSize": -2})", "EndSize"},
+        {R"({"EndColor": [1, 1e39, 0]})", "EndColor"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.fields);
