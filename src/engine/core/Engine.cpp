@@ -89,6 +89,8 @@ void Engine::BeforeQueue(Duration delta) {
 void Engine::AfterQueue() {
     _late.Run();
     _world->RunLateUpdate();
+    _gui.Clear();
+    _world->RunImmediateGui(_gui);
     _draw.Run();
     _world->ProcessDestroyed();
     _scenes->SetInFrame(false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/FrameDriver.h"
+#include "engine/core/ImmediateGui.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
@@ -48,11 +49,12 @@ private:
 
 /// The frame loop around a world:
 ///
-/// 1. input, then the poll hook (completed web requests); 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
-///    fixed step, then the physics hook); 3. components' per-frame step; 4. the main-thread work
-///    queue; 5. the late hooks (tweens, animation); 6. components' late step (constraints,
-///    camera); 7. drawing; 8. destruction of what was marked during the frame, then a scene load
-///    asked for during the frame.
+/// 1. input, then the poll hook (completed web requests); 2. fixed steps of 0.02 s, as many as
+///    the time that passed needs (components' fixed step, then the physics hook); 3. components'
+///    per-frame step; 4. the main-thread work queue; 5. the late hooks (tweens, animation);
+///    6. components' late step (constraints, camera); 7. drawing: `Gui()` is cleared, every
+///    `ImmediateDrawer` component draws into it, then the draw hook runs; 8. destruction of what
+///    was marked during the frame, then a scene load asked for during the frame.
 class Engine {
 public:
     static constexpr Duration FixedStep = std::chrono::milliseconds(20);
@@ -88,7 +90,12 @@ public:
     /// Runs after the components' fixed step in every fixed step.
     FrameHook& PhysicsHook() noexcept { return _physics; }
     FrameHook& LateHook() noexcept { return _late; }
+    /// Runs in the drawing step, after the immediate-mode drawers filled `Gui()`.
     FrameHook& DrawHook() noexcept { return _draw; }
+
+    /// What the components that are `ImmediateDrawer`s drew this frame: cleared at the start of
+    /// each drawing step, read by the draw hook (the windowed renderer) and, headless, by tests.
+    ImmediateGui& Gui() noexcept { return _gui; }
 
     /// Seconds the current frame covers, the fixed step, seconds since the engine started.
     float DeltaTime() const noexcept { return _deltaSeconds; }
@@ -107,6 +114,7 @@ private:
     FrameHook _physics;
     FrameHook _late;
     FrameHook _draw;
+    ImmediateGui _gui;
     Duration _accumulated{0};
     float _deltaSeconds = 0.0f;
     double _timeSinceStart = 0.0;
