@@ -39,6 +39,21 @@ TEST(GameTime, ScaleIsAFiniteNumberNotNegative) {
     EXPECT_THROW(time.Advance(-1ns), util::ArgumentException);
 }
 
+TEST(GameTime, AMainThreadScopeWithoutGameTimeCountsItsClock) {
+    FrameDriver frames(10ms);
+    frames.GameTime().SetPaused(true);
+    frames.RunFrame();
+    EXPECT_EQ(MainThread::CurrentGameTime(), Duration::zero()) << "the driver's own game time";
+    {
+        SimulatedClock clock;
+        WorkQueue queue;
+        MainThread::Scope scope(clock, queue);
+        clock.Advance(3s);
+        EXPECT_EQ(MainThread::CurrentGameTime(), 3s);
+    }
+    EXPECT_EQ(MainThread::CurrentGameTime(), Duration::zero());
+}
+
 TEST(EngineTime, APausedEngineStopsGameTimeAndFixedStepsWhileUpdatesAndRealTimeGoOn) {
     Engine engine({.FrameTime = 20ms});
     auto& counter = engine.GetWorld().CreateObject("counter").AddComponent<StepCounter>();
