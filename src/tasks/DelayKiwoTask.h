@@ -6,7 +6,8 @@
 
 namespace tasks {
 
-/// Resolves on the first frame at or after its end time; checks once per frame.
+/// Resolves on the first frame at or after its end time in game time, which stands still while
+/// the engine is paused and follows its time scale; checks once per frame.
 class DelayKiwoTask final : public detail::PolledTask<DelayKiwoTask> {
 public:
     /// `time` must not be negative; a cancelled token gives the shared cancelled task.
@@ -19,7 +20,7 @@ private:
     /// Resolves once the end time is reached; true when done.
     bool Tick();
 
-    engine::Duration _endTime;  ///< on the monotonic engine clock
+    engine::Duration _endTime;  ///< in game time (`engine::MainThread::CurrentGameTime()`)
 };
 
 }  // namespace tasks

@@ -101,8 +101,10 @@ public:
         return WaitWhileKiwoTask::Start(WaitWhileKiwoTask::Condition(std::forward<F>(condition)), token);
     }
 
-    /// Resolves on the first frame at or after `time` from now; `Delay(0)` is already resolved.
-    /// Cancelling `token` rejects it at once with a `TaskCanceledException`.
+    /// Resolves on the first frame at or after `time` of game time from now; `Delay(0)` is already
+    /// resolved. Game time (`engine::MainThread::CurrentGameTime()`) stands still while the engine
+    /// is paused and follows its time scale, so a delay made while paused starts counting at the
+    /// resume. Cancelling `token` rejects it at once with a `TaskCanceledException`.
     static IKiwoTask<> Delay(std::int32_t milliseconds, const CancellationToken& token = {});
     static IKiwoTask<> Delay(engine::Duration time, const CancellationToken& token = {});
     template <class Rep, class Period>
@@ -124,9 +126,10 @@ public:
     static void RethrowError(const IKiwoTask<>& task, bool ignoreCancel);
 
     /// Ends as `task` ends, or is rejected with a `TimeoutException` reading
-    /// "<timeoutMessage or 'Task timeout'> <seconds> s" if `timeout` passes first. The wait owns
-    /// neither `task` nor its delay: the winner of the join is what it ends with, and the delay
-    /// is known by its address, so no cycle outlives a delay whose queue went away.
+    /// "<timeoutMessage or 'Task timeout'> <seconds> s" if `timeout` of game time passes first
+    /// (a `Delay`). The wait owns neither `task` nor its delay: the winner of the join is what it
+    /// ends with, and the delay is known by its address, so no cycle outlives a delay whose queue
+    /// went away.
     static IKiwoTask<> OrTimeout(const IKiwoTask<>& task, std::int32_t milliseconds,
                                  std::optional<std::string> timeoutMessage = std::nullopt);
     static IKiwoTask<> OrTimeout(const IKiwoTask<>& task, engine::Duration timeout,

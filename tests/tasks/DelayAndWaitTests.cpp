@@ -76,6 +76,39 @@ TEST_F(DelayTest, ChangingTheWallClockDoesNotMoveDelays) {
     EXPECT_EQ(delay.Status(), KiwoTaskStatus::Resolved);
 }
 
+TEST_F(DelayTest, DelaysAndTimeOutsCountGameTimeWhichStandsStillWhilePaused) {
+    // Frames are 10 ms long here.
+    const auto before = KiwoTasksUtilities::Delay(50ms);
+    KiwoTaskCompletionSource<> never;
+    const auto timeout = KiwoTasksUtilities::OrTimeout(never.Task(), 50ms);
+    frames.RunFrames(2);
+    frames.GameTime().SetPaused(true);
+    const auto madeWhilePaused = KiwoTasksUtilities::Delay(40ms);
+    frames.RunFrames(20);
+    EXPECT_EQ(before.Status(), KiwoTaskStatus::Pending);
+    EXPECT_EQ(timeout.Status(), KiwoTaskStatus::Pending);
+    EXPECT_EQ(madeWhilePaused.Status(), KiwoTaskStatus::Pending);
+
+    frames.GameTime().SetPaused(false);
+    frames.RunFrames(2);
+    EXPECT_EQ(before.Status(), KiwoTaskStatus::Pending) << "10 ms of game time still to go";
+    frames.RunFrame();
+    EXPECT_EQ(before.Status(), KiwoTaskStatus::Resolved);
+    EXPECT_TRUE(Holds<util::TimeoutException>(timeout.Error()));
+    EXPECT_EQ(madeWhilePaused.Status(), KiwoTaskStatus::Pending);
+    frames.RunFrame();
+    EXPECT_EQ(madeWhilePaused.Status(), KiwoTaskStatus::Resolved) << "counted from the resume";
+}
+
+TEST_F(DelayTest, AHalfTimeScaleTakesTwiceTheFrames) {
+    frames.GameTime().SetScale(0.5f);
+    const auto delay = KiwoTasksUtilities::Delay(50ms);
+    frames.RunFrames(9);
+    EXPECT_EQ(delay.Status(), KiwoTaskStatus::Pending);
+    frames.RunFrame();
+    EXPECT_EQ(delay.Status(), KiwoTaskStatus::Resolved);
+}
+
 TEST_F(WaitWhileTest, ResolvesOnTheFirstCheckThatFindsTheConditionFalse) {
     EXPECT_EQ(KiwoTasksUtilities::WaitWhile([] { return false; }).Status(), KiwoTaskStatus::Resolved);
 

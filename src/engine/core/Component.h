@@ -28,6 +28,8 @@ enum ComponentSteps : std::uint8_t {
 ///   queue, before drawing);
 /// - `OnDestroy`: when it is destroyed, if it was awake;
 /// - `OnApplicationPause`: when the application is paused or resumed.
+///
+/// A type that also implements `ImmediateDrawer` draws in the frame's immediate-mode step.
 class Component {
 public:
     Component() = default;

@@ -65,15 +65,21 @@ Engine::~Engine() {
 
 Engine* Engine::Current() noexcept { return util::Ambient<Engine>::Installed(); }
 
-void Engine::SetApplicationPaused(bool paused) { _world->SetApplicationPaused(paused); }
+void Engine::SetApplicationPaused(bool paused) {
+    _frames.GameTime().SetPaused(paused);
+    _world->SetApplicationPaused(paused);
+}
 
 void Engine::BeforeQueue(Duration delta) {
     _scenes->SetInFrame(true);
-    _deltaSeconds = std::chrono::duration<float>(delta).count();
-    _timeSinceStart += std::chrono::duration<double>(delta).count();
+    _unscaledDeltaSeconds = std::chrono::duration<float>(delta).count();
+    _unscaledTimeSinceStart += std::chrono::duration<double>(delta).count();
     _input.Run();
     _poll.Run();
-    _accumulated += delta;
+    // Game time starts to count here, so a pause from input (focus lost, a key) holds at once.
+    const Duration gameDelta = _frames.AdvanceGameTime();
+    _deltaSeconds = std::chrono::duration<float>(gameDelta).count();
+    _accumulated += gameDelta;
     for (int steps = 0; _accumulated >= FixedStep; ++steps) {
         if (steps == MaxFixedStepsPerFrame) {
             _accumulated = Duration::zero();
@@ -89,6 +95,8 @@ void Engine::BeforeQueue(Duration delta) {
 void Engine::AfterQueue() {
     _late.Run();
     _world->RunLateUpdate();
+    _gui.Clear();
+    _world->RunImmediateGui(_gui);
     _draw.Run();
     _world->ProcessDestroyed();
     _scenes->SetInFrame(false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/FrameDriver.h"
+#include "engine/core/ImmediateGui.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
@@ -48,11 +49,12 @@ private:
 
 /// The frame loop around a world:
 ///
-/// 1. input, then the poll hook (completed web requests); 2. fixed steps of 0.02 s, as many as the time that passed needs (components'
-///    fixed step, then the physics hook); 3. components' per-frame step; 4. the main-thread work
-///    queue; 5. the late hooks (tweens, animation); 6. components' late step (constraints,
-///    camera); 7. drawing; 8. destruction of what was marked during the frame, then a scene load
-///    asked for during the frame.
+/// 1. input, then the poll hook (completed web requests); 2. fixed steps of 0.02 s, as many as
+///    the time that passed needs (components' fixed step, then the physics hook); 3. components'
+///    per-frame step; 4. the main-thread work queue; 5. the late hooks (tweens, animation);
+///    6. components' late step (constraints, camera); 7. drawing: `Gui()` is cleared, every
+///    `ImmediateDrawer` component draws into it, then the draw hook runs; 8. destruction of what
+///    was marked during the frame, then a scene load asked for during the frame.
 class Engine {
 public:
     static constexpr Duration FixedStep = std::chrono::milliseconds(20);
@@ -78,8 +80,23 @@ public:
         return _frames.RunUntil(condition, maxFrames);
     }
 
-    /// Tells the components that the application was paused or resumed.
+    /// Pauses or resumes the application and tells the components (every call, even one that
+    /// changes nothing). While paused, game time stands still: `DeltaTime()` is 0, no fixed step
+    /// (physics) runs, tweens, animation, particles and the task library's delays do not move;
+    /// components' per-frame steps, the hooks and the real time go on (the UI keeps working).
+    /// A pause asked for before or in a frame's input hook holds from that frame on; one asked
+    /// for later in a frame, from the next.
     void SetApplicationPaused(bool paused);
+    bool IsApplicationPaused() const noexcept { return _frames.GameTime().Paused(); }
+
+    /// How fast game time runs against real time (1 unless set): `DeltaTime()` and so fixed
+    /// steps, tweens, animation, particles and delays follow it. A negative or non-finite scale
+    /// raises `util::ArgumentException`. It takes effect as a pause does.
+    void SetTimeScale(float scale) { _frames.GameTime().SetScale(scale); }
+    float TimeScale() const noexcept { return _frames.GameTime().Scale(); }
+    /// The game time of this engine's frames (also `MainThread::CurrentGameTime()`): the time
+    /// the race timer and delays count.
+    const GameTime& GetGameTime() const noexcept { return _frames.GameTime(); }
 
     FrameHook& InputHook() noexcept { return _input; }
     /// Runs right after the input hook: work the frame waits on from outside, such as the web
@@ -88,12 +105,26 @@ public:
     /// Runs after the components' fixed step in every fixed step.
     FrameHook& PhysicsHook() noexcept { return _physics; }
     FrameHook& LateHook() noexcept { return _late; }
+    /// Runs in the drawing step, after the immediate-mode drawers filled `Gui()`.
     FrameHook& DrawHook() noexcept { return _draw; }
 
-    /// Seconds the current frame covers, the fixed step, seconds since the engine started.
+    /// What the components that are `ImmediateDrawer`s drew this frame: cleared at the start of
+    /// each drawing step, read by the draw hook (the windowed renderer) and, headless, by tests.
+    ImmediateGui& Gui() noexcept { return _gui; }
+
+    /// Game seconds the current frame covers: its real time times the time scale, 0 while
+    /// paused. Set after the frame's input and poll hooks (they still see the last frame's).
     float DeltaTime() const noexcept { return _deltaSeconds; }
+    /// Game seconds of a fixed step (always 0.02: a time scale changes how many steps run).
     float FixedDeltaTime() const noexcept { return std::chrono::duration<float>(FixedStep).count(); }
-    double TimeSinceStart() const noexcept { return _timeSinceStart; }
+    /// Game seconds since the engine started.
+    double TimeSinceStart() const noexcept {
+        return std::chrono::duration<double>(_frames.GameTime().Elapsed()).count();
+    }
+    /// Real seconds the current frame covers, whatever the scale or pause (set before input).
+    float UnscaledDeltaTime() const noexcept { return _unscaledDeltaSeconds; }
+    /// Real seconds since the engine started (what a frame-rate counter measures with).
+    double UnscaledTimeSinceStart() const noexcept { return _unscaledTimeSinceStart; }
 
 private:
     void BeforeQueue(Duration delta);
@@ -107,9 +138,11 @@ private:
     FrameHook _physics;
     FrameHook _late;
     FrameHook _draw;
+    ImmediateGui _gui;
     Duration _accumulated{0};
     float _deltaSeconds = 0.0f;
-    double _timeSinceStart = 0.0;
+    float _unscaledDeltaSeconds = 0.0f;
+    double _unscaledTimeSinceStart = 0.0;
     /// Makes this engine the current one from its construction until its destruction steps ran.
     std::optional<util::Ambient<Engine>::Scope> _current;
 };

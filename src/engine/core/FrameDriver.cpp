@@ -7,7 +7,7 @@
 namespace engine {
 
 FrameDriver::FrameDriver(Duration frameTime, LocalDateTime start)
-    : _frameTime(frameTime), _clock(start), _scope(_clock, _queue) {
+    : _frameTime(frameTime), _clock(start), _scope(_clock, _queue, _gameTime) {
     if (frameTime <= Duration::zero()) {
         throw util::ArgumentException("The frame time must be positive", "frameTime");
     }
@@ -17,7 +17,7 @@ FrameDriver::FrameDriver(Duration frameTime, LocalDateTime start)
 FrameDriver::FrameDriver(RealTimeTag, int targetFrameRate)
     : _realTime(true),
       _frameTime(targetFrameRate > 0 ? Duration(1'000'000'000 / targetFrameRate) : Duration::zero()),
-      _scope(_realClock, _queue) {
+      _scope(_realClock, _queue, _gameTime) {
     if (targetFrameRate < 0) throw util::ArgumentException("The frame rate cannot be negative", "targetFrameRate");
     _targetFrameRate = targetFrameRate;
     _lastFrameAt = _realClock.Monotonic();
@@ -57,10 +57,20 @@ Duration FrameDriver::NextDelta() {
     return delta;
 }
 
+Duration FrameDriver::AdvanceGameTime() {
+    if (_gameTimeDue) {
+        _gameTimeDue = false;
+        _lastGameDelta = _gameTime.Advance(_lastDelta);
+    }
+    return _lastGameDelta;
+}
+
 void FrameDriver::RunFrame() {
     _queue.BeginFrame();
     _lastDelta = NextDelta();
+    _gameTimeDue = true;
     if (_beforeQueue) _beforeQueue(_lastDelta);
+    AdvanceGameTime();
     _queue.Drain();
     if (_afterQueue) _afterQueue(_lastDelta);
     ++_frameCount;

@@ -4,14 +4,15 @@
 #include <functional>
 
 #include "engine/core/Clock.h"
+#include "engine/core/GameTime.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/WorkQueue.h"
 
 namespace engine {
 
 /// Runs frames: each frame tells the queue that it begins, moves the clock on, runs the steps
-/// before the work queue, drains the main-thread work queue, then runs the steps after it.
-/// Installs its clock and queue as the current ones for its lifetime.
+/// before the work queue, moves game time on, drains the main-thread work queue, then runs the
+/// steps after it. Installs its clock, game time and queue as the current ones for its lifetime.
 ///
 /// On the simulated clock (tests, headless runs) every frame advances the clock by the fixed
 /// frame time, so runs are fast and repeat exactly. On the real clock (windowed runs) a frame
@@ -60,8 +61,20 @@ public:
     int TargetFrameRate() const noexcept { return _targetFrameRate; }
     /// Sets the frame rate aimed at (0: no waiting); negative rates raise `util::ArgumentException`.
     void SetTargetFrameRate(int targetFrameRate);
-    /// The time the last frame covered.
+    /// The real time the last frame covered (the clock's).
     Duration LastDelta() const noexcept { return _lastDelta; }
+
+    /// The game time of this driver's frames: scale it or pause it here.
+    engine::GameTime& GameTime() noexcept { return _gameTime; }
+    const engine::GameTime& GameTime() const noexcept { return _gameTime; }
+    /// Moves game time on by the running frame's real time and returns the game time the frame
+    /// covers. Once per frame: the first call in a frame moves it, later ones give the same span.
+    /// The steps before the queue call it where game time starts to count (the engine: after its
+    /// input, so a pause that input asks for holds from that frame on); if they do not, the driver
+    /// does right after them. Outside a frame it gives the last frame's span.
+    Duration AdvanceGameTime();
+    /// The game time the last frame covered.
+    Duration LastGameDelta() const noexcept { return _lastGameDelta; }
     std::int64_t FrameCount() const noexcept { return _frameCount; }
 
 private:
@@ -76,10 +89,13 @@ private:
     SimulatedClock _clock;
     RealClock _realClock;
     WorkQueue _queue;
+    engine::GameTime _gameTime;
     MainThread::Scope _scope;
     Step _beforeQueue;
     Step _afterQueue;
     Duration _lastDelta{0};
+    Duration _lastGameDelta{0};
+    bool _gameTimeDue = false;  ///< the running frame has not moved game time on yet
     Duration _lastFrameAt{0};
     std::int64_t _frameCount = 0;
 };

@@ -24,4 +24,10 @@ WorkQueue& MainThread::CurrentQueue() noexcept {
     return loop ? loop->queue : GetDefaults().queue;
 }
 
+Duration MainThread::CurrentGameTime() noexcept {
+    const Loop* loop = util::Ambient<Loop>::Installed();
+    if (loop && loop->gameTime) return loop->gameTime->Elapsed();
+    return (loop ? loop->clock : GetDefaults().clock).Monotonic();
+}
+
 }  // namespace engine

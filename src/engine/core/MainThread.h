@@ -1,18 +1,23 @@
 #pragma once
 
 #include "engine/core/Clock.h"
+#include "engine/core/GameTime.h"
 #include "engine/core/WorkQueue.h"
 #include "util/Ambient.h"
 
 namespace engine {
 
-/// The clock and work queue of the running frame loop. Whoever drives frames (the engine loop, a
-/// test's frame driver) installs its own with a `Scope`; without one, a real clock and a queue
-/// that nothing drains serve.
+/// The clock, game time and work queue of the running frame loop. Whoever drives frames (the
+/// engine loop, a test's frame driver) installs its own with a `Scope`; without one, a real clock
+/// and a queue that nothing drains serve.
 class MainThread {
 public:
     static Clock& CurrentClock() noexcept;
     static WorkQueue& CurrentQueue() noexcept;
+
+    /// The game time of the running frame loop (`GameTime::Elapsed`): what delays and the race
+    /// timer count. A scope installed without game time gives its clock's monotonic time.
+    static Duration CurrentGameTime() noexcept;
 
     /// Posts work to the current queue.
     static void Post(WorkQueue::Work work) { CurrentQueue().Post(std::move(work)); }
@@ -25,13 +30,18 @@ private:
     struct Loop {
         Clock& clock;
         WorkQueue& queue;
+        const GameTime* gameTime;
     };
 
 public:
-    /// Installs a clock and a queue until destroyed; scopes nest and end in order.
+    /// Installs a clock, a queue and possibly game time until destroyed; scopes nest and end in
+    /// order.
     class Scope {
     public:
-        Scope(Clock& clock, WorkQueue& queue) noexcept : _loop{clock, queue}, _scope(_loop) {}
+        /// Game time is the clock's monotonic time here (never paused, never scaled).
+        Scope(Clock& clock, WorkQueue& queue) noexcept : _loop{clock, queue, nullptr}, _scope(_loop) {}
+        Scope(Clock& clock, WorkQueue& queue, const GameTime& gameTime) noexcept
+            : _loop{clock, queue, &gameTime}, _scope(_loop) {}
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ConsoleLog.h"
+#include "engine/core/ImmediateDrawer.h"
 #include "util/Errors.h"
 
 namespace engine {
@@ -149,6 +150,8 @@ void World::Register(Component& component) {
     if (component._steps & UpdateStep) _updaters.push_back(&component);
     if (component._steps & FixedUpdateStep) _fixedUpdaters.push_back(&component);
     if (component._steps & LateUpdateStep) _lateUpdaters.push_back(&component);
+    // Once per component, when it wakes up, so the drawing step walks only the drawers.
+    if (auto* drawer = dynamic_cast<ImmediateDrawer*>(&component)) _drawers.emplace_back(&component, drawer);
 }
 
 void World::DropDestroyedFromLists() {
@@ -156,6 +159,7 @@ void World::DropDestroyedFromLists() {
     for (auto* list : {&_updaters, &_fixedUpdaters, &_lateUpdaters, &_pendingStart}) {
         list->erase(std::remove_if(list->begin(), list->end(), destroyed), list->end());
     }
+    std::erase_if(_drawers, [&](const auto& entry) { return destroyed(entry.first); });
 }
 
 World::LoadingScope::LoadingScope(World& world) : _world(world) { ++_world._loadingDepth; }
@@ -207,6 +211,22 @@ void World::RunUpdate() {
 }
 
 void World::RunLateUpdate() { RunStep(_lateUpdaters, &Component::LateUpdate, "LateUpdate"); }
+
+void World::RunImmediateGui(ImmediateGui& gui) {
+    const std::size_t count = _drawers.size();  // drawers added meanwhile wait for their start
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [component, drawer] = _drawers[i];
+        if (!component->_started || !component->_enabledSeen || component->_destroyed ||
+            component->_owner->_destroyed) {
+            continue;
+        }
+        try {
+            drawer->OnImmediateGui(gui);
+        } catch (...) {
+            ReportStepError(*component, "OnImmediateGui");
+        }
+    }
+}
 
 void World::SetApplicationPaused(bool paused) {
     for (std::size_t i = 0; i < _objects.size(); ++i) {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ImmediateGui.h"
 
 namespace engine {
 
+class ImmediateDrawer;
 class World;
 
 /// A loaded scene: a name and its root objects in order.
@@ -97,6 +99,10 @@ public:
     void RunFixedUpdate();
     void RunUpdate();
     void RunLateUpdate();
+    /// Lets every started, active and enabled component that is an `ImmediateDrawer` add to
+    /// `gui`, in the order they woke up; one marked for destruction (or on an object marked so)
+    /// during the step is not called after. An error from a drawer is logged.
+    void RunImmediateGui(ImmediateGui& gui);
     /// Tells every active component that the application was paused or resumed.
     void SetApplicationPaused(bool paused);
 
@@ -138,6 +144,8 @@ private:
     std::vector<Component*> _updaters;
     std::vector<Component*> _fixedUpdaters;
     std::vector<Component*> _lateUpdaters;
+    /// The components that draw in the immediate-mode step, each with its drawer interface.
+    std::vector<std::pair<Component*, ImmediateDrawer*>> _drawers;
     std::vector<Component*> _pendingStart;
     std::vector<GameObject*> _destroyedObjects;
     std::vector<Component*> _destroyedComponents;

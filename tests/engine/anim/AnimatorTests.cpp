@@ -231,6 +231,23 @@ TEST(Animator, ASpeedOfZeroHoldsTheClip) {
     EXPECT_NEAR(scene.BodyHeight(), 0.5f, 1e-5f);
 }
 
+TEST(Animator, APauseHoldsTheClipAndItsEventsAndATimeScaleSlowsIt) {
+    PlatformScene scene;
+    scene.engine.RunFrame();
+    ASSERT_NEAR(scene.BodyHeight(), 0.25f, 1e-5f);
+    scene.engine.SetApplicationPaused(true);
+    scene.engine.RunFrames(10);
+    EXPECT_NEAR(scene.BodyHeight(), 0.25f, 1e-5f);
+    EXPECT_EQ(scene.events->Count("OnStopMove"), 0) << "a paused clip passes no events";
+    scene.engine.SetApplicationPaused(false);
+    scene.engine.RunFrame();
+    EXPECT_NEAR(scene.BodyHeight(), 0.5f, 1e-5f) << "it goes on from where it stopped";
+    EXPECT_EQ(scene.events->Count("OnStopMove"), 1);
+    scene.engine.SetTimeScale(0.5f);
+    scene.engine.RunFrames(2);
+    EXPECT_NEAR(scene.BodyHeight(), 0.75f, 1e-5f) << "two frames at half speed play one frame's worth";
+}
+
 TEST(Animator, EventsFireOncePerPassOfTheirTime) {
     struct Case {
         int frameMs;

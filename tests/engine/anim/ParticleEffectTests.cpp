@@ -60,6 +60,27 @@ TEST(ParticleEffect, ParticlesMoveFromTheObjectAndAge) {
     EXPECT_NE(particles[0].Velocity, particles[1].Velocity) << "directions are drawn at random";
 }
 
+TEST(ParticleEffect, APauseHoldsParticlesAndEmissionAndATimeScaleSlowsThem) {
+    SparkScene scene;
+    scene.effect.Play();
+    scene.engine.RunFrames(2);
+    const std::vector<Particle> before = scene.effect.Particles();
+    ASSERT_EQ(before.size(), 2u);
+    scene.engine.SetApplicationPaused(true);
+    scene.engine.RunFrames(20);
+    const auto& particles = scene.effect.Particles();
+    ASSERT_EQ(particles.size(), 2u) << "none spawned, none aged out";
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        EXPECT_EQ(particles[i].Age, before[i].Age);
+        EXPECT_EQ(particles[i].Position, before[i].Position);
+    }
+    scene.engine.SetApplicationPaused(false);
+    scene.engine.SetTimeScale(0.5f);
+    scene.engine.RunFrames(2);  // 0.1 s of game time: one more particle, the first 0.2 s old
+    ASSERT_EQ(particles.size(), 3u);
+    EXPECT_NEAR(particles[0].Age, 0.2f, 1e-5f);
+}
+
 TEST(ParticleEffect, TheSeedRepeatsTheDirections) {
     const auto directions = [](std::uint64_t seed) {
         SparkScene scene(seed);

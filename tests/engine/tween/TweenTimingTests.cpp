@@ -36,6 +36,30 @@ TEST(TweenTiming, AOneSecondTweenAtSixtyFramesPerSecondEndsOnFrameSixtyAtItsExac
     EXPECT_EQ(completions, 1) << "completion fires once";
 }
 
+TEST(TweenTiming, APauseHoldsTweensAndTheirDelaysAndATimeScaleSlowsThem) {
+    TweenFixture fixture;
+    Transform& runner = fixture.MakeObject("runner");
+    Tween move = fixture.tweens.MoveLocal(runner, Vector3(6.0f, 0.0f, 0.0f), 1.0f).SetEase(Ease::Linear);
+    Tween waiting = fixture.tweens.Scale(runner, 2.0f, 1.0f).SetDelay(0.5f);
+    fixture.engine.RunFrames(15);
+    ASSERT_NEAR(runner.LocalPosition().x, 1.5f, 1e-4f);
+
+    fixture.engine.SetApplicationPaused(true);
+    fixture.engine.RunFrames(120);
+    EXPECT_NEAR(runner.LocalPosition().x, 1.5f, 1e-4f);
+    EXPECT_NEAR(move.Elapsed(), 0.25f, 1e-5f);
+    EXPECT_EQ(runner.LocalScale(), Vector3(1.0f)) << "a tween's own delay waits too";
+
+    fixture.engine.SetApplicationPaused(false);
+    fixture.engine.RunFrames(15);
+    EXPECT_NEAR(runner.LocalPosition().x, 3.0f, 1e-4f) << "it goes on from where it stopped";
+    EXPECT_TRUE(waiting.IsActive());
+
+    fixture.engine.SetTimeScale(0.5f);
+    fixture.engine.RunFrames(30);  // a quarter second of game time
+    EXPECT_NEAR(runner.LocalPosition().x, 4.5f, 1e-4f);
+}
+
 TEST(TweenTiming, ADelayWaitsBeforeReadingTheStartValue) {
     TweenFixture fixture;
     Transform& popup = fixture.MakeObject("popup");
