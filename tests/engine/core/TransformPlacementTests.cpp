@@ -151,6 +151,7 @@ TEST_F(TransformPlacement, EveryChangeReachesTheWorldPlacementOfTheWholeSubtree)
         s.a.SetLocalScale({2, 2, 2});
         s.b.SetLocalPosition({0, 1, 0});
         s.b.SetLocalRotation(EulerDegrees({20, 0, 10}));
+        s.b.SetLocalScale({1, 0.5f, 1});
     }
 }
 
