@@ -98,6 +98,7 @@ void World::RemoveFromParentOrScene(GameObject& object) {
         auto& siblings = transform._parent->_children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), &transform));
         transform._parent = nullptr;
+        transform.MarkMoved();
     } else if (object._scene) {
         auto& roots = object._scene->_roots;
         roots.erase(std::find(roots.begin(), roots.end(), &object));
