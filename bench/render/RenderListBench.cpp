@@ -19,6 +19,12 @@ namespace {
 using namespace engine;
 using namespace engine::render;
 
+/// Stands for the other components a track object has (a collider, a mover).
+class Obstacle : public Component {
+public:
+    float Push = 1.0f;
+};
+
 MeshRenderer& AddMesh(World& world, const std::string& name, Transform* parent, const Vector3& position,
                       PrimitiveKind shape, const Vector3& size, Color colour) {
     GameObject& object = world.CreateObject(name, parent);
@@ -78,7 +84,9 @@ void BuildRaceScene(World& world) {
     for (int i = 0; i < 300; ++i) {
         const Color colour{0.2f + 0.002f * float(i), 0.6f, 0.9f, i % 10 == 0 ? 0.6f : 1.0f};
         const Vector3 at{float(i % 5) * 2.0f - 4.0f, i % 3 == 0 ? 0.0f : 0.5f, float(i / 5) * 3.0f};
-        AddMesh(world, "Part" + std::to_string(i), &track.GetTransform(), at, kinds[i % 5], {2.0f, 1.0f, 2.0f}, colour);
+        AddMesh(world, "Part" + std::to_string(i), &track.GetTransform(), at, kinds[i % 5], {2.0f, 1.0f, 2.0f}, colour)
+            .Owner()
+            .AddComponent<Obstacle>();
     }
     for (int figure = 0; figure < 5; ++figure) AddFigure(world, figure);
 }
