@@ -201,22 +201,23 @@ private:
 
     void AddMesh(const GameObject& object, const MeshRenderer& renderer, const Color& tint) {
         const Color colour = Multiply(renderer.Color, tint);
-        if (!(colour.a > 0.0f)) return;
+        if (!(colour.a > 0.0f) && !renderer.CastsShadow) return;
         MeshItem item;
         item.Kind = renderer.Shape;
-        item.World = object.GetTransform().LocalToWorld();
+        item.World = renderer.ShapeToWorld();
         item.Size = renderer.Size;
         item.CornerRadius =
             std::clamp(renderer.CornerRadius, 0.0f, 0.5f * std::min({item.Size.x, item.Size.y, item.Size.z}));
         item.Colour = colour;
         item.Lit = renderer.Lit;
         item.Object = &object;
-        if (CatchesShadows(item.Kind)) _scratch.Surfaces.push_back(BoundsOf(item));
         if (renderer.CastsShadow) {
             const float width = std::abs(item.Size.x) * glm::length(Vector3(item.World[0]));
             const float depth = std::abs(item.Size.z) * glm::length(Vector3(item.World[2]));
             _scratch.Casters.push_back({Vector3(item.World[3]), 0.5f * std::max(width, depth), &object});
         }
+        if (!(colour.a > 0.0f)) return;  // an invisible shadow caster
+        if (CatchesShadows(item.Kind)) _scratch.Surfaces.push_back(BoundsOf(item));
         (colour.a < 1.0f ? _list.Transparent : _list.Opaque).push_back(item);
     }
 

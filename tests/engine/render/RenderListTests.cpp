@@ -412,5 +412,62 @@ TEST(RenderList, AShadowLiesOnTheHighestSurfaceBelowItsCaster) {
     EXPECT_TRUE(scene.Build().Shadows.empty()) << "a hidden platform catches no shadow";
 }
 
+// -- Renderers that follow a bone ------------------------------------------------------------
+
+TEST(RenderList, ARendererFollowsItsBoneFoundFromItselfOrAnAncestor) {
+    // A figure: a skeleton with a turned arm joint, and a look whose renderers follow the joints.
+    RenderScene scene;
+    GameObject& figure = scene.Object("Figure", {10.0f, 0.0f, 0.0f});
+    GameObject& hips = scene.Object("Hips", {0.0f, 1.0f, 0.0f}, &scene.Object("Skeleton", Vector3(0.0f), &figure));
+    GameObject& arm = scene.Object("Arm", {0.5f, 0.5f, 0.0f}, &hips);
+    arm.GetTransform().SetLocalRotation(EulerDegrees({0.0f, 0.0f, 90.0f}));
+    GameObject& look = scene.Object("Look", Vector3(0.0f), &figure);
+    auto& sleeve = look.AddComponent<MeshRenderer>();
+    sleeve.Bone = "Skeleton/Hips/Arm";
+    sleeve.Offset = {0.0f, -0.25f, 0.0f};  // half way down the arm
+    auto& belt = look.AddComponent<MeshRenderer>();  // a second renderer on the same object
+    belt.Bone = "Skeleton/Hips";
+    belt.Rotation = EulerDegrees({0.0f, 90.0f, 0.0f});
+    auto& lost = look.AddComponent<MeshRenderer>();
+    lost.Bone = "Skeleton/Tail";
+
+    const RenderList& list = scene.Build();
+    ASSERT_EQ(list.Opaque.size(), 3u);
+    // The arm turned a quarter about z: its -y runs along world +x.
+    const Vector3 sleeveAt(list.Opaque[0].World[3]);
+    EXPECT_NEAR(sleeveAt.x, 10.75f, 1e-5f);
+    EXPECT_NEAR(sleeveAt.y, 1.5f, 1e-5f);
+    const Vector3 beltX(list.Opaque[1].World[0]);
+    EXPECT_NEAR(beltX.z, -1.0f, 1e-5f) << "the renderer's own rotation turns the shape on its bone";
+    EXPECT_NEAR(list.Opaque[1].World[3].y, 1.0f, 1e-5f);
+    EXPECT_NEAR(list.Opaque[2].World[3].x, 10.0f, 1e-5f) << "a bone not found leaves the shape at its object";
+    for (const MeshItem& item : list.Opaque) EXPECT_EQ(item.Object, &look);
+
+    hips.GetTransform().SetLocalPosition({0.0f, 3.0f, 0.0f});
+    EXPECT_NEAR(scene.Build().Opaque[0].World[3].y, 3.5f, 1e-5f) << "the next build follows the moved bone";
+}
+
+TEST(RenderList, AnInvisibleRendererStillCastsItsShadowButIsNotDrawn) {
+    RenderScene scene;
+    MeshRenderer& floor = scene.Mesh("Floor", {0.0f, -0.5f, 0.0f});
+    floor.Size = {10.0f, 1.0f, 10.0f};
+    MeshRenderer& caster = scene.Mesh("Caster", {1.0f, 0.05f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
+    caster.Shape = PrimitiveKind::Cylinder;
+    caster.Size = {0.8f, 0.01f, 0.8f};
+    caster.CastsShadow = true;
+    MeshRenderer& above = scene.Mesh("Above", {1.0f, 2.0f, 0.0f});  // an invisible caster catches no shadow
+    above.CastsShadow = true;
+
+    const RenderList& list = scene.Build();
+    EXPECT_EQ(Names(list.Opaque), (std::vector<std::string>{"Floor", "Above"}));
+    ASSERT_EQ(list.Shadows.size(), 2u);
+    EXPECT_FLOAT_EQ(list.Shadows[0].Center.y, 0.0f);
+    EXPECT_FLOAT_EQ(list.Shadows[0].Radius, 0.4f);
+    EXPECT_FLOAT_EQ(list.Shadows[1].Center.y, 0.0f) << "the floor, not the invisible disc below";
+
+    caster.Owner().SetActive(false);
+    EXPECT_EQ(scene.Build().Shadows.size(), 1u) << "an inactive caster casts nothing";
+}
+
 }  // namespace
 }  // namespace engine::render::testing
