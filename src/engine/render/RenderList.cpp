@@ -197,11 +197,17 @@ private:
         return tint;
     }
 
+    /// An alpha within half a step of 8-bit colour from 0 draws nothing, from 1 draws opaque, so a
+    /// curve that lands a hair off its key does not turn a figure transparent for a frame.
+    static constexpr float AlphaStep = 0.5f / 255.0f;
+    static bool Visible(const Color& colour) { return colour.a >= AlphaStep; }
+    static bool Opaque(const Color& colour) { return colour.a > 1.0f - AlphaStep; }
+
     static bool Counts(const Component& component) { return component.Enabled() && !component.IsDestroyed(); }
 
     void AddMesh(const GameObject& object, const MeshRenderer& renderer, const Color& tint) {
         const Color colour = Multiply(renderer.Color, tint);
-        if (!(colour.a > 0.0f) && !renderer.CastsShadow) return;
+        if (!Visible(colour) && !renderer.CastsShadow) return;
         MeshItem item;
         item.Kind = renderer.Shape;
         item.World = renderer.ShapeToWorld();
@@ -216,14 +222,15 @@ private:
             const float depth = std::abs(item.Size.z) * glm::length(Vector3(item.World[2]));
             _scratch.Casters.push_back({Vector3(item.World[3]), 0.5f * std::max(width, depth), &object});
         }
-        if (!(colour.a > 0.0f)) return;  // an invisible shadow caster
+        if (!Visible(colour)) return;  // an invisible shadow caster
         if (CatchesShadows(item.Kind)) _scratch.Surfaces.push_back(BoundsOf(item));
-        (colour.a < 1.0f ? _list.Transparent : _list.Opaque).push_back(item);
+        if (Opaque(colour)) item.Colour.a = 1.0f;
+        (Opaque(colour) ? _list.Opaque : _list.Transparent).push_back(item);
     }
 
     void AddText(const GameObject& object, const TextMesh& text, const Color& tint) {
         const Color colour = Multiply(text.Color, tint);
-        if (text.Text.empty() || !(colour.a > 0.0f)) return;
+        if (text.Text.empty() || !Visible(colour)) return;
         // Items past the count are kept from the last build, so their strings' storage is reused.
         if (_texts == _list.Texts.size()) _list.Texts.emplace_back();
         TextItem& item = _list.Texts[_texts++];

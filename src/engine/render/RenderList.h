@@ -102,7 +102,8 @@ struct TextItem {
 /// Everything a frame draws, built from the world; the renderer draws only this. Opaque meshes
 /// come in world order (scenes in load order, objects depth-first in hierarchy order);
 /// transparent ones (alpha below 1) are sorted back to front from the camera, ties in world order.
-/// Fully transparent meshes, inactive objects and disabled renderers are left out.
+/// Fully transparent meshes, inactive objects and disabled renderers are left out. An alpha within
+/// half an 8-bit step of 0 or 1 counts as 0 or 1.
 struct RenderList {
     /// False when no enabled camera is active: the renderer clears to the camera's defaults.
     bool HasCamera = false;

@@ -37,6 +37,9 @@ TEST(RenderList, LeavesOutWhatCannotBeSeen) {
         {"destroyed renderer", [](RenderScene& s, GameObject&, MeshRenderer& r) { s.world.Destroy(r); }, 0, 0},
         {"alpha 0", [](RenderScene&, GameObject&, MeshRenderer& r) { r.Color.a = 0.0f; }, 0, 0},
         {"alpha 0.5", [](RenderScene&, GameObject&, MeshRenderer& r) { r.Color.a = 0.5f; }, 0, 1},
+        {"alpha a hair below 1 (a curve near its key)",
+         [](RenderScene&, GameObject&, MeshRenderer& r) { r.Color.a = 0.99997f; }, 1, 0},
+        {"alpha a hair above 0", [](RenderScene&, GameObject&, MeshRenderer& r) { r.Color.a = 0.0001f; }, 0, 0},
         {"parent's multiplier at alpha 0",
          [](RenderScene&, GameObject& parent, MeshRenderer&) { parent.AddComponent<ColorMultiplier>().Color.a = 0.0f; },
          0, 0},
@@ -424,7 +427,7 @@ TEST(RenderList, ARendererFollowsItsBoneFoundFromItselfOrAnAncestor) {
     GameObject& look = scene.Object("Look", Vector3(0.0f), &figure);
     auto& sleeve = look.AddComponent<MeshRenderer>();
     sleeve.Bone = "Skeleton/Hips/Arm";
-    sleeve.Offset = {0.0f, -0.25f, 0.0f};  // half way down the arm
+    sleeve.Offset = {0.0f, -0.25f, 0.0f};            // half way down the arm
     auto& belt = look.AddComponent<MeshRenderer>();  // a second renderer on the same object
     belt.Bone = "Skeleton/Hips";
     belt.Rotation = EulerDegrees({0.0f, 90.0f, 0.0f});
