@@ -6,6 +6,7 @@
 #include "engine/anim/AnimComponents.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/ui/UiComponents.h"
 
 namespace app {
@@ -19,6 +20,7 @@ void RegisterAllComponents() {
     engine::physics::RegisterPhysicsComponents();
     engine::anim::RegisterAnimComponents();
     engine::ui::RegisterUiComponents();
+    engine::render::RegisterRenderComponents();
     composition::RegisterCompositionComponents();
     RegisterAppComponents();
     RegisterStartupComponents();

@@ -54,6 +54,7 @@ public:
     Scene& ActiveScene();
     /// The scene of objects kept across loads.
     Scene& PersistentScene() { return *_persistent; }
+    const Scene& PersistentScene() const { return *_persistent; }
     const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return _scenes; }
 
     /// A new, empty scene that becomes the active one.

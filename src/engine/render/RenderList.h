@@ -59,9 +59,13 @@ struct CameraItem {
     Color SkyTop{0.35f, 0.62f, 0.95f, 1.0f};
     Color SkyBottom{0.80f, 0.91f, 1.0f, 1.0f};
 
-    /// The world-to-camera matrix (the camera looks down its +z axis).
+    /// The world-to-camera matrix (the camera looks down its +z axis, +y up, +x to the right).
     Matrix4 View() const;
-    /// The perspective projection for a viewport of `aspect` = width / height.
+    /// The perspective projection for a viewport of `aspect` = width / height (1 when not
+    /// positive): camera +z goes into the screen, to depth -1 at `Near` and 1 at `Far`
+    /// (OpenGL's clip space). Together with `View` it shows the world's +x to the right when
+    /// looking along +z, so a face wound counter-clockwise seen from its outside (by the
+    /// right-hand rule) appears clockwise on screen.
     Matrix4 Projection(float aspect) const;
 };
 
