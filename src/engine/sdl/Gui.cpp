@@ -15,6 +15,7 @@
 #include "engine/sdl/GuiFont.h"
 #include "engine/sdl/GuiInput.h"
 #include "engine/sdl/GuiRenderer.h"
+#include "engine/sdl/WorldTexts.h"
 
 namespace engine::sdl {
 namespace {
@@ -162,16 +163,39 @@ void Gui::Draw(const World& world, const render::RenderList& list, const Immedia
     ImGui::NewFrame();
     _input->AfterNewFrame();
 
-    DrawWorldTexts(list, window);
-    DrawCanvases(world, window);
-    DrawOverlay(overlay, window);
+    // A part that cannot be drawn (a canvas with no size, say) is reported once and left out;
+    // the frame goes on.
+    Guarded("the 3D texts", [&] { DrawWorldTexts(list, window); });
+    Guarded("the screen UI", [&] { DrawCanvases(world, window); });
+    Guarded("the overlay", [&] { DrawOverlay(overlay, window); });
     if (_consoleOpen) DrawConsole(window);
 
     ImGui::Render();
     _renderer->Render(*ImGui::GetDrawData());
 }
 
-void Gui::DrawWorldTexts(const render::RenderList&, const ui::WindowMetrics&) {}
+void Gui::Guarded(const char* part, const std::function<void()>& draw) {
+    try {
+        draw();
+    } catch (const std::exception& error) {
+        const std::string message = std::string("cannot draw ") + part + ": " + error.what();
+        if (_reported.size() < MaxReportedErrors && _reported.insert(message).second) ConsoleLog::Error(message);
+    }
+}
+
+void Gui::DrawWorldTexts(const render::RenderList& list, const ui::WindowMetrics& window) {
+    ImDrawList& draw = *ImGui::GetBackgroundDrawList();
+    for (const WorldTextPlacement& text : PlaceWorldTexts(list, window)) {
+        if (text.PixelSize < 1.0f) continue;  // too far away to read
+        ImFont* font = FontFor(text.PixelSize);
+        const std::string& content = text.Item->Text;
+        const ImVec2 size = font->CalcTextSizeA(text.PixelSize, FLT_MAX, 0.0f, content.c_str());
+        // The font's ascent over its line height puts the baseline on the placed point.
+        const float ascent = font->Ascent * text.PixelSize / font->FontSize;
+        draw.AddText(font, text.PixelSize, ImVec2(text.Baseline.x - size.x * 0.5f, text.Baseline.y - ascent),
+                     Packed(text.Item->Colour), content.c_str());
+    }
+}
 
 void Gui::DrawCanvases(const World& world, const ui::WindowMetrics& window) {
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();

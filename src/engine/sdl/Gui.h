@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/ImmediateGui.h"
@@ -66,6 +68,8 @@ private:
         int Height = 0;
     };
 
+    /// Runs `draw`; an error it raises is logged once per message instead of ending the frame.
+    void Guarded(const char* part, const std::function<void()>& draw);
     void DrawWorldTexts(const render::RenderList& list, const ui::WindowMetrics& window);
     void DrawCanvases(const World& world, const ui::WindowMetrics& window);
     void DrawUiText(const UiDrawCommand& command);
@@ -90,6 +94,9 @@ private:
     bool _swallowBackquoteText = false;
     std::size_t _consoleLinesSeen = 0;
     std::chrono::steady_clock::time_point _lastFrame{};
+    /// Drawing errors logged already (a broken canvas fails every frame the same way).
+    std::set<std::string> _reported;
+    static constexpr std::size_t MaxReportedErrors = 100;
 };
 
 }  // namespace engine::sdl

@@ -131,15 +131,15 @@ protected:
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
-    /// Draw pixels of the frame whose colour differs from the background, within `area`.
-    int ChangedIn(const ui::Rect& area) const {
+    /// Draw pixels of the frame whose colour differs from `from` (the background), within `area`.
+    int ChangedIn(const ui::Rect& area, const Pixel& from = Background) const {
         const int w = static_cast<int>(area.Width), h = static_cast<int>(area.Height);
         std::vector<unsigned char> rgba(static_cast<std::size_t>(w * h) * 4);
         glReadPixels(static_cast<int>(area.X), static_cast<int>(metrics.Pixels.y - area.Y - area.Height), w, h, GL_RGBA,
                      GL_UNSIGNED_BYTE, rgba.data());
         int changed = 0;
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            changed += !Near({rgba[i], rgba[i + 1], rgba[i + 2], 255}, Background, 3);
+            changed += !Near({rgba[i], rgba[i + 1], rgba[i + 2], 255}, from, 3);
         }
         return changed;
     }
@@ -240,6 +240,19 @@ TEST_F(GuiWindow, ADisabledButtonLooksDifferentAndAGroupAtZeroHidesIt) {
     EXPECT_EQ(ChangedIn({0, 0, metrics.Pixels.x, metrics.Pixels.y}), 0);
 }
 
+TEST_F(GuiWindow, ACanvasThatCannotBeLaidOutIsReportedOnceAndTheFrameGoesOn) {
+    testsupport::ConsoleCapture console;
+    ui->canvas.ReferenceResolution = {0.0f, 0.0f};
+    ui->Panel("Box", {0, 0, 100, 100});
+    overlay.DrawBox({0.0f, 0.0f}, {50.0f, 50.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_NO_THROW(DrawFrame());
+    EXPECT_NO_THROW(DrawFrame());
+    EXPECT_TRUE(Near(At(25, static_cast<int>(metrics.Pixels.y) - 25), {0, 255, 0, 255})) << "the overlay is drawn";
+    const auto errors = console.Of(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("reference resolution"), std::string::npos) << errors[0];
+}
+
 TEST_F(GuiWindow, SpritesAreDrawnFromTheirPictureTintedByTheColour) {
     testsupport::TempFolder folder;
     const std::filesystem::path file = folder.Path() / "sprites" / "half.png";
@@ -279,6 +292,24 @@ TEST_F(GuiWindow, TextsDrawInsideTheirRectangleAndTheOverlayOnTop) {
     DrawFrame();
     EXPECT_TRUE(Near(At(50, 20), {0, 255, 0, 255}));
     EXPECT_GT(ChangedIn({10, metrics.Pixels.y - 200, 100, 20}), 30) << "the label hangs from its position";
+}
+
+TEST_F(GuiWindow, WorldTextsAreDrawnAtTheirPlaceBehindTheUi) {
+    list.HasCamera = true;
+    list.Camera.Position = Vector3(0.0f);
+    list.Camera.Rotation = IdentityRotation();
+    list.Texts.push_back({"Bot 1", {0.0f, 0.0f, 5.0f}, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f}});
+    DrawFrame();
+    const float centreX = metrics.Pixels.x * 0.5f, centreY = metrics.Pixels.y * 0.5f;
+    EXPECT_GT(ChangedIn({centreX - 60, centreY - 40, 120, 40}), 100) << "above the centre's baseline";
+    EXPECT_EQ(ChangedIn({0, 0, metrics.Pixels.x, centreY - 200}), 0);
+    EXPECT_EQ(ChangedIn({0, centreY + 20, metrics.Pixels.x, metrics.Pixels.y - centreY - 20}), 0);
+
+    ui::RectTransform& cover = ui->Panel("Cover", {});
+    cover.StretchToParent();
+    cover.Owner().GetComponent<ui::Image>()->Color = {0.0f, 0.0f, 1.0f, 1.0f};
+    DrawFrame();
+    EXPECT_EQ(ChangedIn({0, 0, metrics.Pixels.x, metrics.Pixels.y}, {0, 0, 255, 255}), 0) << "the text shows through";
 }
 
 TEST_F(GuiWindow, TheBackquoteOpensTheConsoleWhichRunsHelpIntoItsLog) {
