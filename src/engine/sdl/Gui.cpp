@@ -15,6 +15,7 @@
 #include "engine/sdl/GuiFont.h"
 #include "engine/sdl/GuiInput.h"
 #include "engine/sdl/GuiRenderer.h"
+#include "engine/sdl/Window.h"
 #include "engine/sdl/WorldTexts.h"
 
 namespace engine::sdl {
@@ -66,6 +67,8 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 }
 
 }  // namespace
+
+Gui::Gui(Window& window) : Gui(window.Native()) {}
 
 Gui::Gui(SDL_Window* window) : _window(window), _console(DebugCommands::Shared()) {
     const std::filesystem::path fontFile = FindUiFontFile();

@@ -28,6 +28,7 @@ namespace engine::sdl {
 
 class GuiInput;
 class GuiRenderer;
+class Window;
 
 /// Everything drawn over the 3D frame, through Dear ImGui with the project's own SDL input and
 /// OpenGL backends: the world's 3D texts, the screen UI's canvases, the immediate-mode overlay
@@ -37,6 +38,8 @@ class GuiRenderer;
 class Gui {
 public:
     /// A GUI for `window`, whose OpenGL context is current.
+    explicit Gui(Window& window);
+    /// A GUI for an SDL window whose OpenGL context is current.
     explicit Gui(SDL_Window* window);
     ~Gui();
     Gui(const Gui&) = delete;

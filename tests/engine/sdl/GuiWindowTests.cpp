@@ -16,86 +16,19 @@
 #include "engine/core/ImmediateGui.h"
 #include "engine/render/RenderList.h"
 #include "engine/sdl/Gui.h"
+#include "engine/sdl/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// SDL connects to the D-Bus session bus at start-up and libdbus keeps a buffer that only its own
-// shutdown would free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
+#include "TestWindow.h"
 
 namespace engine::sdl {
 namespace {
 
 using Pixel = std::array<int, 4>;
-
-/// SDL's video, started once for the whole test program and left running: the OpenGL driver it
-/// loads stays loaded, so the leak checker sees what the driver keeps as still reachable.
-const char* StartVideo() {
-    static const std::string failure = [] {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
-        // Without X11 or Wayland SDL falls back to drivers that show nothing.
-        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        if (driver == "offscreen" || driver == "dummy") {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            SDL_Quit();
-            return std::string("no X11 or Wayland display (run under xvfb-run)");
-        }
-        return std::string();
-    }();
-    return failure.empty() ? nullptr : failure.c_str();
-}
-
-/// A hidden 540 × 960 window with an OpenGL 3.3 core context current; `ok` is false (with the
-/// reason) when no display can be opened.
-struct HiddenGlWindow {
-    HiddenGlWindow() {
-        if (const char* failure = StartVideo()) {
-            reason = failure;
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("gui test", 0, 0, 540, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) {
-            reason = SDL_GetError();
-            return;
-        }
-        context = SDL_GL_CreateContext(window);
-        if (!context) {
-            reason = SDL_GetError();
-            return;
-        }
-        ok = true;
-    }
-    ~HiddenGlWindow() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-    }
-
-    ui::WindowMetrics Metrics() const {
-        int w = 0, h = 0, pw = 0, ph = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        SDL_GL_GetDrawableSize(window, &pw, &ph);
-        ui::WindowMetrics metrics;
-        metrics.Points = {static_cast<float>(w), static_cast<float>(h)};
-        metrics.Pixels = {static_cast<float>(pw), static_cast<float>(ph)};
-        return metrics;
-    }
-
-    bool ok = false;
-    std::string reason;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-};
 
 /// The clear colour of every frame: a dark blue that no widget of these tests uses.
 constexpr Pixel Background{20, 30, 60, 255};
@@ -104,15 +37,18 @@ constexpr Pixel Background{20, 30, 60, 255};
 class GuiWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!window.ok) GTEST_SKIP() << "no display: " << window.reason;
-        metrics = window.Metrics();
+        std::string whyNot;
+        window = testsupport::OpenHiddenWindow(540, 960, whyNot);
+        if (!window) GTEST_SKIP() << whyNot;
+        metrics = window->Metrics();
         ui = std::make_unique<ui::testing::UiScene>(static_cast<int>(metrics.Pixels.x),
                                                      static_cast<int>(metrics.Pixels.y));
-        gui = std::make_unique<Gui>(window.window);
+        gui = std::make_unique<Gui>(*window);
     }
     void TearDown() override {
         gui.reset();
         ui.reset();
+        window.reset();
     }
 
     /// Clears, draws the GUI over it and returns the pixel at `x`, `y` (draw pixels, y down).
@@ -168,7 +104,7 @@ protected:
     Vector2 ButtonCentre() const { return {metrics.Pixels.x * 0.5f, metrics.Pixels.y - 40.0f - 50.0f}; }
 
     void Push(SDL_Event event) {
-        event.key.windowID = SDL_GetWindowID(window.window);
+        event.key.windowID = SDL_GetWindowID(window->Native());
         SDL_PushEvent(&event);
     }
     /// Hands every queued SDL event to the GUI; returns what it kept from the game.
@@ -197,7 +133,7 @@ protected:
         return event;
     }
 
-    HiddenGlWindow window;
+    std::unique_ptr<Window> window;
     ui::WindowMetrics metrics;
     std::unique_ptr<ui::testing::UiScene> ui;
     render::RenderList list;
