@@ -113,6 +113,7 @@ Gui::~Gui() {
 
 void Gui::SetConsoleOpen(bool open) {
     if (open && !_consoleOpen) _focusConsoleInput = true;
+    if (!open) _consoleHoldsPointer = _pointerOverConsole = false;
     _consoleOpen = open;
 }
 
@@ -137,16 +138,33 @@ bool Gui::HandleEvent(const SDL_Event& event) {
         return true;
     }
 
-    _input->Feed(event, PixelsPerPoint(_window));
+    const Vector2 pixelsPerPoint = PixelsPerPoint(_window);
+    _input->Feed(event, pixelsPerPoint);
+    // The pointer is the console's over its window, and from a press there until the release (a
+    // drag of the window or its scroll bar); ImGui's own verdict lags a frame behind the events.
+    const auto overConsole = [&](Sint32 x, Sint32 y) {
+        return _consoleOpen && _consoleRect.Contains(Vector2(static_cast<float>(x) * pixelsPerPoint.x,
+                                                             static_cast<float>(y) * pixelsPerPoint.y));
+    };
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
         case SDL_TEXTEDITING: return _consoleOpen;
         case SDL_MOUSEMOTION:
+            _pointerOverConsole = overConsole(event.motion.x, event.motion.y);
+            return _pointerOverConsole || _consoleHoldsPointer;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL: return _consoleOpen && ImGui::GetIO().WantCaptureMouse;
+            _pointerOverConsole = overConsole(event.button.x, event.button.y);
+            if (_pointerOverConsole) _consoleHoldsPointer = true;
+            return _pointerOverConsole;
+        case SDL_MOUSEBUTTONUP: {
+            const bool held = _consoleHoldsPointer;
+            _consoleHoldsPointer = false;
+            _pointerOverConsole = overConsole(event.button.x, event.button.y);
+            return held;
+        }
+        case SDL_MOUSEWHEEL: return _consoleOpen && _pointerOverConsole;
         default: return false;
     }
 }
@@ -263,7 +281,10 @@ void Gui::DrawConsole(const ui::WindowMetrics& window) {
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(window.Pixels.x, window.Pixels.y * ConsoleHeightFraction), ImGuiCond_Appearing);
     bool open = true;
-    if (ImGui::Begin("Console", &open, ImGuiWindowFlags_NoCollapse)) {
+    const bool shown = ImGui::Begin("Console", &open, ImGuiWindowFlags_NoCollapse);
+    const ImVec2 position = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    _consoleRect = {position.x, position.y, size.x, size.y};
+    if (shown) {
         const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
         ImGui::BeginChild("ConsoleLog", ImVec2(0.0f, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
         for (const DebugConsole::Line& line : _console.Lines()) {

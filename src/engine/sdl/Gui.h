@@ -96,6 +96,11 @@ private:
     /// The text event SDL sends after the backquote key is not typed into the console.
     bool _swallowBackquoteText = false;
     std::size_t _consoleLinesSeen = 0;
+    /// Where the console window was drawn last, in draw pixels (top-left corner and size).
+    ui::Rect _consoleRect{};
+    bool _pointerOverConsole = false;
+    /// A press began over the console and has not been released.
+    bool _consoleHoldsPointer = false;
     std::chrono::steady_clock::time_point _lastFrame{};
     /// Drawing errors logged already (a broken canvas fails every frame the same way).
     std::set<std::string> _reported;

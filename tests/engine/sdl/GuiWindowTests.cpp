@@ -112,7 +112,8 @@ protected:
         std::vector<bool> taken;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+                event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
                 taken.push_back(gui->HandleEvent(event));
             }
         }
@@ -125,6 +126,26 @@ protected:
         event.key.keysym.scancode = scancode;
         event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
         return event;
+    }
+    /// A press (or release) of the left button at `x`, `y` in window points.
+    static SDL_Event Click(int x, int y, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        return event;
+    }
+    /// Types `keys` one frame apart, each pressed and released within its frame.
+    void Type(std::initializer_list<SDL_Scancode> keys) {
+        for (const SDL_Scancode key : keys) {
+            Push(Key(key, true));
+            Push(Key(key, false));
+            Pump();
+            DrawFrame();
+        }
     }
     static SDL_Event Text(const char* text) {
         SDL_Event event{};
@@ -292,6 +313,45 @@ TEST_F(GuiWindow, TheBackquoteOpensTheConsoleWhichRunsHelpIntoItsLog) {
     Push(Key(SDL_SCANCODE_W, true));
     Push(Text("w"));
     EXPECT_EQ(Pump(), (std::vector<bool>{false, false}));
+}
+
+}  // namespace
+}  // namespace engine::sdl
+
+namespace engine::sdl {
+namespace {
+
+TEST_F(GuiWindow, TheConsoleCompletesWithTabRecallsWithUpAndKeepsThePointerOverItself) {
+    testsupport::ConsoleCapture quiet;
+    DebugCommands& commands = DebugCommands::Shared();
+    int waves = 0;
+    commands.Register("gui-test-wave", {}, [&](const DebugArgs&) { ++waves; });
+    gui->SetConsoleOpen(true);
+    DrawFrame();
+    DrawFrame();
+
+    Push(Text("gui-test-wa"));
+    Pump();
+    DrawFrame();
+    Type({SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(waves, 1) << "completed to the command's name";
+    Type({SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(waves, 2) << "the history gave the line back";
+    commands.Unregister("gui-test-wave");
+
+    // The console covers the top of the window: a click there is its own, one below is the game's.
+    const Vector2 pointsPerPixel = Vector2(1.0f) / metrics.PixelsPerPoint();
+    const int insideY = static_cast<int>(metrics.Pixels.y * 0.2f * pointsPerPixel.y);
+    const int belowY = static_cast<int>(metrics.Pixels.y * 0.8f * pointsPerPixel.y);
+    Push(Click(20, insideY, true));
+    Push(Click(20, insideY, false));
+    EXPECT_EQ(Pump(), (std::vector<bool>{true, true}));
+    DrawFrame();
+    Push(Click(20, belowY, true));
+    Pump();
+    DrawFrame();
+    Push(Click(20, belowY, false));
+    EXPECT_EQ(Pump(), (std::vector<bool>{false}));
 }
 
 }  // namespace
