@@ -266,7 +266,8 @@ void Gui::DrawUiText(const UiDrawCommand& command) {
 void Gui::DrawOverlay(const ImmediateGui& overlay, const ui::WindowMetrics& window) {
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
     for (const ImmediateGui::Box& box : overlay.Boxes()) {
-        const ui::Rect rect = ui::ScreenToDraw(ui::Rect{box.Position.x, box.Position.y, box.Size.x, box.Size.y}, window);
+        const ui::Rect rect =
+            ui::ScreenToDraw(ui::Rect{box.Position.x, box.Position.y, box.Size.x, box.Size.y}, window);
         draw.AddRectFilled(ImVec2(rect.X, rect.Y), ImVec2(rect.X + rect.Width, rect.Y + rect.Height),
                            Packed(box.Colour));
     }
@@ -331,9 +332,12 @@ int Gui::ConsoleInputCallback(ImGuiInputTextCallbackData* data) {
         }
         replacement = completion.Line;
     } else if (data->EventFlag == ImGuiInputTextFlags_CallbackHistory) {
-        if (data->EventKey == ImGuiKey_UpArrow) replacement = gui._console.PreviousInHistory(current);
-        else if (data->EventKey == ImGuiKey_DownArrow) replacement = gui._console.NextInHistory();
-        else return 0;
+        if (data->EventKey == ImGuiKey_UpArrow)
+            replacement = gui._console.PreviousInHistory(current);
+        else if (data->EventKey == ImGuiKey_DownArrow)
+            replacement = gui._console.NextInHistory();
+        else
+            return 0;
     } else {
         return 0;
     }

@@ -15,10 +15,11 @@ std::vector<WorldTextPlacement> PlaceWorldTexts(const render::RenderList& list, 
         // The clip w is the distance along the view axis; the depth must lie within -w..w.
         if (!(clip.w > 0.0f) || clip.z < -clip.w || clip.z > clip.w) continue;
         const Vector2 ndc = Vector2(clip.x, clip.y) / clip.w;
-        placed.push_back({.Baseline = {(ndc.x * 0.5f + 0.5f) * window.Pixels.x, (0.5f - ndc.y * 0.5f) * window.Pixels.y},
-                          .PixelSize = text.Size * projection[1][1] * window.Pixels.y * 0.5f / clip.w,
-                          .Depth = clip.w,
-                          .Item = &text});
+        placed.push_back(
+            {.Baseline = {(ndc.x * 0.5f + 0.5f) * window.Pixels.x, (0.5f - ndc.y * 0.5f) * window.Pixels.y},
+             .PixelSize = text.Size * projection[1][1] * window.Pixels.y * 0.5f / clip.w,
+             .Depth = clip.w,
+             .Item = &text});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const WorldTextPlacement& a, const WorldTextPlacement& b) { return a.Depth > b.Depth; });

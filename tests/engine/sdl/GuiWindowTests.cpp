@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestWindow.h"
 #include "engine/app/DebugCommands.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ImmediateGui.h"
@@ -23,7 +24,6 @@
 #include "engine/ui/UiTestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
-#include "TestWindow.h"
 
 namespace engine::sdl {
 namespace {
@@ -42,7 +42,7 @@ protected:
         if (!window) GTEST_SKIP() << whyNot;
         metrics = window->Metrics();
         ui = std::make_unique<ui::testing::UiScene>(static_cast<int>(metrics.Pixels.x),
-                                                     static_cast<int>(metrics.Pixels.y));
+                                                    static_cast<int>(metrics.Pixels.y));
         gui = std::make_unique<Gui>(*window);
     }
     void TearDown() override {
@@ -273,7 +273,8 @@ TEST_F(GuiWindow, TheBackquoteOpensTheConsoleWhichRunsHelpIntoItsLog) {
     testsupport::ConsoleCapture quiet;
     DebugCommands& commands = DebugCommands::Shared();
     const bool hadHelp = commands.Contains("help");
-    commands.Register("gui-test-wave", {}, [](const DebugArgs&) {}, "waves at the tester");
+    commands.Register(
+        "gui-test-wave", {}, [](const DebugArgs&) {}, "waves at the tester");
 
     DrawFrame();
     EXPECT_FALSE(gui->ConsoleOpen());
