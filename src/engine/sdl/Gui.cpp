@@ -15,6 +15,8 @@
 #include "engine/sdl/GuiFont.h"
 #include "engine/sdl/GuiInput.h"
 #include "engine/sdl/GuiRenderer.h"
+#include "engine/sdl/Window.h"
+#include "engine/sdl/WorldTexts.h"
 
 namespace engine::sdl {
 namespace {
@@ -66,6 +68,8 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 
 }  // namespace
 
+Gui::Gui(Window& window) : Gui(window.Native()) {}
+
 Gui::Gui(SDL_Window* window) : _window(window), _console(DebugCommands::Shared()) {
     const std::filesystem::path fontFile = FindUiFontFile();
     IMGUI_CHECKVERSION();
@@ -109,6 +113,7 @@ Gui::~Gui() {
 
 void Gui::SetConsoleOpen(bool open) {
     if (open && !_consoleOpen) _focusConsoleInput = true;
+    if (!open) _consoleHoldsPointer = _pointerOverConsole = false;
     _consoleOpen = open;
 }
 
@@ -133,16 +138,33 @@ bool Gui::HandleEvent(const SDL_Event& event) {
         return true;
     }
 
-    _input->Feed(event, PixelsPerPoint(_window));
+    const Vector2 pixelsPerPoint = PixelsPerPoint(_window);
+    _input->Feed(event, pixelsPerPoint);
+    // The pointer is the console's over its window, and from a press there until the release (a
+    // drag of the window or its scroll bar); ImGui's own verdict lags a frame behind the events.
+    const auto overConsole = [&](Sint32 x, Sint32 y) {
+        return _consoleOpen && _consoleRect.Contains(Vector2(static_cast<float>(x) * pixelsPerPoint.x,
+                                                             static_cast<float>(y) * pixelsPerPoint.y));
+    };
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
         case SDL_TEXTEDITING: return _consoleOpen;
         case SDL_MOUSEMOTION:
+            _pointerOverConsole = overConsole(event.motion.x, event.motion.y);
+            return _pointerOverConsole || _consoleHoldsPointer;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL: return _consoleOpen && ImGui::GetIO().WantCaptureMouse;
+            _pointerOverConsole = overConsole(event.button.x, event.button.y);
+            if (_pointerOverConsole) _consoleHoldsPointer = true;
+            return _pointerOverConsole;
+        case SDL_MOUSEBUTTONUP: {
+            const bool held = _consoleHoldsPointer;
+            _consoleHoldsPointer = false;
+            _pointerOverConsole = overConsole(event.button.x, event.button.y);
+            return held;
+        }
+        case SDL_MOUSEWHEEL: return _consoleOpen && _pointerOverConsole;
         default: return false;
     }
 }
@@ -162,16 +184,39 @@ void Gui::Draw(const World& world, const render::RenderList& list, const Immedia
     ImGui::NewFrame();
     _input->AfterNewFrame();
 
-    DrawWorldTexts(list, window);
-    DrawCanvases(world, window);
-    DrawOverlay(overlay, window);
+    // A part that cannot be drawn (a canvas with no size, say) is reported once and left out;
+    // the frame goes on.
+    Guarded("the 3D texts", [&] { DrawWorldTexts(list, window); });
+    Guarded("the screen UI", [&] { DrawCanvases(world, window); });
+    Guarded("the overlay", [&] { DrawOverlay(overlay, window); });
     if (_consoleOpen) DrawConsole(window);
 
     ImGui::Render();
     _renderer->Render(*ImGui::GetDrawData());
 }
 
-void Gui::DrawWorldTexts(const render::RenderList&, const ui::WindowMetrics&) {}
+void Gui::Guarded(const char* part, const std::function<void()>& draw) {
+    try {
+        draw();
+    } catch (const std::exception& error) {
+        const std::string message = std::string("cannot draw ") + part + ": " + error.what();
+        if (_reported.size() < MaxReportedErrors && _reported.insert(message).second) ConsoleLog::Error(message);
+    }
+}
+
+void Gui::DrawWorldTexts(const render::RenderList& list, const ui::WindowMetrics& window) {
+    ImDrawList& draw = *ImGui::GetBackgroundDrawList();
+    for (const WorldTextPlacement& text : PlaceWorldTexts(list, window)) {
+        if (text.PixelSize < 1.0f) continue;  // too far away to read
+        ImFont* font = FontFor(text.PixelSize);
+        const std::string& content = text.Item->Text;
+        const ImVec2 size = font->CalcTextSizeA(text.PixelSize, FLT_MAX, 0.0f, content.c_str());
+        // The font's ascent over its line height puts the baseline on the placed point.
+        const float ascent = font->Ascent * text.PixelSize / font->FontSize;
+        draw.AddText(font, text.PixelSize, ImVec2(text.Baseline.x - size.x * 0.5f, text.Baseline.y - ascent),
+                     Packed(text.Item->Colour), content.c_str());
+    }
+}
 
 void Gui::DrawCanvases(const World& world, const ui::WindowMetrics& window) {
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
@@ -221,7 +266,8 @@ void Gui::DrawUiText(const UiDrawCommand& command) {
 void Gui::DrawOverlay(const ImmediateGui& overlay, const ui::WindowMetrics& window) {
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
     for (const ImmediateGui::Box& box : overlay.Boxes()) {
-        const ui::Rect rect = ui::ScreenToDraw(ui::Rect{box.Position.x, box.Position.y, box.Size.x, box.Size.y}, window);
+        const ui::Rect rect =
+            ui::ScreenToDraw(ui::Rect{box.Position.x, box.Position.y, box.Size.x, box.Size.y}, window);
         draw.AddRectFilled(ImVec2(rect.X, rect.Y), ImVec2(rect.X + rect.Width, rect.Y + rect.Height),
                            Packed(box.Colour));
     }
@@ -236,7 +282,10 @@ void Gui::DrawConsole(const ui::WindowMetrics& window) {
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(window.Pixels.x, window.Pixels.y * ConsoleHeightFraction), ImGuiCond_Appearing);
     bool open = true;
-    if (ImGui::Begin("Console", &open, ImGuiWindowFlags_NoCollapse)) {
+    const bool shown = ImGui::Begin("Console", &open, ImGuiWindowFlags_NoCollapse);
+    const ImVec2 position = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    _consoleRect = {position.x, position.y, size.x, size.y};
+    if (shown) {
         const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
         ImGui::BeginChild("ConsoleLog", ImVec2(0.0f, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
         for (const DebugConsole::Line& line : _console.Lines()) {
@@ -283,9 +332,12 @@ int Gui::ConsoleInputCallback(ImGuiInputTextCallbackData* data) {
         }
         replacement = completion.Line;
     } else if (data->EventFlag == ImGuiInputTextFlags_CallbackHistory) {
-        if (data->EventKey == ImGuiKey_UpArrow) replacement = gui._console.PreviousInHistory(current);
-        else if (data->EventKey == ImGuiKey_DownArrow) replacement = gui._console.NextInHistory();
-        else return 0;
+        if (data->EventKey == ImGuiKey_UpArrow)
+            replacement = gui._console.PreviousInHistory(current);
+        else if (data->EventKey == ImGuiKey_DownArrow)
+            replacement = gui._console.NextInHistory();
+        else
+            return 0;
     } else {
         return 0;
     }

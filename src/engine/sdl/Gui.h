@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/ImmediateGui.h"
@@ -26,6 +28,7 @@ namespace engine::sdl {
 
 class GuiInput;
 class GuiRenderer;
+class Window;
 
 /// Everything drawn over the 3D frame, through Dear ImGui with the project's own SDL input and
 /// OpenGL backends: the world's 3D texts, the screen UI's canvases, the immediate-mode overlay
@@ -35,6 +38,8 @@ class GuiRenderer;
 class Gui {
 public:
     /// A GUI for `window`, whose OpenGL context is current.
+    explicit Gui(Window& window);
+    /// A GUI for an SDL window whose OpenGL context is current.
     explicit Gui(SDL_Window* window);
     ~Gui();
     Gui(const Gui&) = delete;
@@ -66,6 +71,8 @@ private:
         int Height = 0;
     };
 
+    /// Runs `draw`; an error it raises is logged once per message instead of ending the frame.
+    void Guarded(const char* part, const std::function<void()>& draw);
     void DrawWorldTexts(const render::RenderList& list, const ui::WindowMetrics& window);
     void DrawCanvases(const World& world, const ui::WindowMetrics& window);
     void DrawUiText(const UiDrawCommand& command);
@@ -89,7 +96,15 @@ private:
     /// The text event SDL sends after the backquote key is not typed into the console.
     bool _swallowBackquoteText = false;
     std::size_t _consoleLinesSeen = 0;
+    /// Where the console window was drawn last, in draw pixels (top-left corner and size).
+    ui::Rect _consoleRect{};
+    bool _pointerOverConsole = false;
+    /// A press began over the console and has not been released.
+    bool _consoleHoldsPointer = false;
     std::chrono::steady_clock::time_point _lastFrame{};
+    /// Drawing errors logged already (a broken canvas fails every frame the same way).
+    std::set<std::string> _reported;
+    static constexpr std::size_t MaxReportedErrors = 100;
 };
 
 }  // namespace engine::sdl

@@ -216,12 +216,14 @@ void GuiRenderer::Render(const ImDrawData& data) {
     // Draw pixels (top-left origin, y down) to clip space.
     const float left = data.DisplayPos.x, right = data.DisplayPos.x + data.DisplaySize.x;
     const float top = data.DisplayPos.y, bottom = data.DisplayPos.y + data.DisplaySize.y;
+    // clang-format off
     const float projection[16] = {
         2.0f / (right - left), 0.0f, 0.0f, 0.0f,
         0.0f, 2.0f / (top - bottom), 0.0f, 0.0f,
         0.0f, 0.0f, -1.0f, 0.0f,
         (right + left) / (left - right), (top + bottom) / (bottom - top), 0.0f, 1.0f,
     };
+    // clang-format on
     glUseProgram(_program);
     glUniformMatrix4fv(_projectionLocation, 1, GL_FALSE, projection);
     glUniform1i(_textureLocation, 0);

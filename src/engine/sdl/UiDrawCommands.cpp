@@ -46,8 +46,7 @@ class CanvasWalk {
 public:
     CanvasWalk(const ui::Canvas& canvas, const ui::WindowMetrics& window,
                const std::map<const ui::RectTransform*, Color>& joystickParts, std::vector<UiDrawCommand>& out)
-        : _canvas(canvas), _window(window), _joystickParts(joystickParts), _out(out),
-          _scale(canvas.ScaleFactor()) {}
+        : _canvas(canvas), _window(window), _joystickParts(joystickParts), _out(out), _scale(canvas.ScaleFactor()) {}
 
     void Run() {
         // Depth first with a list of its own, so a deep hierarchy needs no stack.
@@ -74,8 +73,10 @@ private:
             if (!graphic) continue;
             hasGraphic = true;
             if (!graphic->Enabled()) continue;
-            if (const auto* image = dynamic_cast<const ui::Image*>(graphic)) AddImage(*image);
-            else if (const auto* text = dynamic_cast<const ui::Text*>(graphic)) AddText(*text, *rect);
+            if (const auto* image = dynamic_cast<const ui::Image*>(graphic))
+                AddImage(*image);
+            else if (const auto* text = dynamic_cast<const ui::Text*>(graphic))
+                AddText(*text, *rect);
         }
         if (hasGraphic) return;
         if (auto part = _joystickParts.find(rect); part != _joystickParts.end()) {

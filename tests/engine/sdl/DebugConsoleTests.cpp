@@ -26,7 +26,8 @@ struct ConsoleScene {
     ConsoleScene() {
         commands.Register("speed", {DebugParam::Float("factor"), DebugParam::Bool("smooth")},
                           [this](const DebugArgs& args) { speed = args.GetFloat(0); });
-        commands.Register("level", {DebugParam::String("name")}, [](const DebugArgs&) {}, "jumps to a level");
+        commands.Register(
+            "level", {DebugParam::String("name")}, [](const DebugArgs&) {}, "jumps to a level");
         commands.Register("levelup", {}, [](const DebugArgs&) {});
         commands.Register("mode", {DebugParam::Enum("which", {"Easy", "Hard", "Expert"})}, [](const DebugArgs&) {});
         commands.Register("fail", {}, [](const DebugArgs&) { throw std::runtime_error("the level is locked"); });
@@ -51,10 +52,10 @@ TEST(DebugConsole, ShowsTheConsoleLogWithItsLevelsFromWhenItExists) {
     std::vector<std::pair<Level, std::string>> lines;
     for (const auto& line : console.Lines()) lines.emplace_back(line.What, line.Text);
     EXPECT_EQ(lines, (std::vector<std::pair<Level, std::string>>{{Level::Info, "two"},
-                                                                  {Level::Info, "lines"},
-                                                                  {Level::Warning, "careful"},
-                                                                  {Level::Error, "broken"},
-                                                                  {Level::Error, "x > 0"}}));
+                                                                 {Level::Info, "lines"},
+                                                                 {Level::Warning, "careful"},
+                                                                 {Level::Error, "broken"},
+                                                                 {Level::Error, "x > 0"}}));
     EXPECT_EQ(DebugConsole::LevelOf(LogType::Exception), Level::Error);
 }
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "TestWindow.h"
 #include "engine/app/DebugCommands.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ImmediateGui.h"
 #include "engine/render/RenderList.h"
 #include "engine/sdl/Gui.h"
+#include "engine/sdl/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
@@ -23,79 +25,10 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL connects to the D-Bus session bus at start-up and libdbus keeps a buffer that only its own
-// shutdown would free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
-
 namespace engine::sdl {
 namespace {
 
 using Pixel = std::array<int, 4>;
-
-/// SDL's video, started once for the whole test program and left running: the OpenGL driver it
-/// loads stays loaded, so the leak checker sees what the driver keeps as still reachable.
-const char* StartVideo() {
-    static const std::string failure = [] {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
-        // Without X11 or Wayland SDL falls back to drivers that show nothing.
-        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        if (driver == "offscreen" || driver == "dummy") {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            SDL_Quit();
-            return std::string("no X11 or Wayland display (run under xvfb-run)");
-        }
-        return std::string();
-    }();
-    return failure.empty() ? nullptr : failure.c_str();
-}
-
-/// A hidden 540 × 960 window with an OpenGL 3.3 core context current; `ok` is false (with the
-/// reason) when no display can be opened.
-struct HiddenGlWindow {
-    HiddenGlWindow() {
-        if (const char* failure = StartVideo()) {
-            reason = failure;
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("gui test", 0, 0, 540, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) {
-            reason = SDL_GetError();
-            return;
-        }
-        context = SDL_GL_CreateContext(window);
-        if (!context) {
-            reason = SDL_GetError();
-            return;
-        }
-        ok = true;
-    }
-    ~HiddenGlWindow() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-    }
-
-    ui::WindowMetrics Metrics() const {
-        int w = 0, h = 0, pw = 0, ph = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        SDL_GL_GetDrawableSize(window, &pw, &ph);
-        ui::WindowMetrics metrics;
-        metrics.Points = {static_cast<float>(w), static_cast<float>(h)};
-        metrics.Pixels = {static_cast<float>(pw), static_cast<float>(ph)};
-        return metrics;
-    }
-
-    bool ok = false;
-    std::string reason;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-};
 
 /// The clear colour of every frame: a dark blue that no widget of these tests uses.
 constexpr Pixel Background{20, 30, 60, 255};
@@ -104,15 +37,18 @@ constexpr Pixel Background{20, 30, 60, 255};
 class GuiWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!window.ok) GTEST_SKIP() << "no display: " << window.reason;
-        metrics = window.Metrics();
+        std::string whyNot;
+        window = testsupport::OpenHiddenWindow(540, 960, whyNot);
+        if (!window) GTEST_SKIP() << whyNot;
+        metrics = window->Metrics();
         ui = std::make_unique<ui::testing::UiScene>(static_cast<int>(metrics.Pixels.x),
-                                                     static_cast<int>(metrics.Pixels.y));
-        gui = std::make_unique<Gui>(window.window);
+                                                    static_cast<int>(metrics.Pixels.y));
+        gui = std::make_unique<Gui>(*window);
     }
     void TearDown() override {
         gui.reset();
         ui.reset();
+        window.reset();
     }
 
     /// Clears, draws the GUI over it and returns the pixel at `x`, `y` (draw pixels, y down).
@@ -131,15 +67,15 @@ protected:
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
-    /// Draw pixels of the frame whose colour differs from the background, within `area`.
-    int ChangedIn(const ui::Rect& area) const {
+    /// Draw pixels of the frame whose colour differs from `from` (the background), within `area`.
+    int ChangedIn(const ui::Rect& area, const Pixel& from = Background) const {
         const int w = static_cast<int>(area.Width), h = static_cast<int>(area.Height);
         std::vector<unsigned char> rgba(static_cast<std::size_t>(w * h) * 4);
         glReadPixels(static_cast<int>(area.X), static_cast<int>(metrics.Pixels.y - area.Y - area.Height), w, h, GL_RGBA,
                      GL_UNSIGNED_BYTE, rgba.data());
         int changed = 0;
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            changed += !Near({rgba[i], rgba[i + 1], rgba[i + 2], 255}, Background, 3);
+            changed += !Near({rgba[i], rgba[i + 1], rgba[i + 2], 255}, from, 3);
         }
         return changed;
     }
@@ -168,7 +104,7 @@ protected:
     Vector2 ButtonCentre() const { return {metrics.Pixels.x * 0.5f, metrics.Pixels.y - 40.0f - 50.0f}; }
 
     void Push(SDL_Event event) {
-        event.key.windowID = SDL_GetWindowID(window.window);
+        event.key.windowID = SDL_GetWindowID(window->Native());
         SDL_PushEvent(&event);
     }
     /// Hands every queued SDL event to the GUI; returns what it kept from the game.
@@ -176,7 +112,8 @@ protected:
         std::vector<bool> taken;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+                event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
                 taken.push_back(gui->HandleEvent(event));
             }
         }
@@ -190,6 +127,26 @@ protected:
         event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
         return event;
     }
+    /// A press (or release) of the left button at `x`, `y` in window points.
+    static SDL_Event Click(int x, int y, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        return event;
+    }
+    /// Types `keys` one frame apart, each pressed and released within its frame.
+    void Type(std::initializer_list<SDL_Scancode> keys) {
+        for (const SDL_Scancode key : keys) {
+            Push(Key(key, true));
+            Push(Key(key, false));
+            Pump();
+            DrawFrame();
+        }
+    }
     static SDL_Event Text(const char* text) {
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
@@ -197,7 +154,7 @@ protected:
         return event;
     }
 
-    HiddenGlWindow window;
+    std::unique_ptr<Window> window;
     ui::WindowMetrics metrics;
     std::unique_ptr<ui::testing::UiScene> ui;
     render::RenderList list;
@@ -238,6 +195,19 @@ TEST_F(GuiWindow, ADisabledButtonLooksDifferentAndAGroupAtZeroHidesIt) {
     ui->canvasObject.AddComponent<ui::CanvasGroup>().Alpha = 0.0f;
     DrawFrame();
     EXPECT_EQ(ChangedIn({0, 0, metrics.Pixels.x, metrics.Pixels.y}), 0);
+}
+
+TEST_F(GuiWindow, ACanvasThatCannotBeLaidOutIsReportedOnceAndTheFrameGoesOn) {
+    testsupport::ConsoleCapture console;
+    ui->canvas.ReferenceResolution = {0.0f, 0.0f};
+    ui->Panel("Box", {0, 0, 100, 100});
+    overlay.DrawBox({0.0f, 0.0f}, {50.0f, 50.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_NO_THROW(DrawFrame());
+    EXPECT_NO_THROW(DrawFrame());
+    EXPECT_TRUE(Near(At(25, static_cast<int>(metrics.Pixels.y) - 25), {0, 255, 0, 255})) << "the overlay is drawn";
+    const auto errors = console.Of(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("reference resolution"), std::string::npos) << errors[0];
 }
 
 TEST_F(GuiWindow, SpritesAreDrawnFromTheirPictureTintedByTheColour) {
@@ -281,11 +251,30 @@ TEST_F(GuiWindow, TextsDrawInsideTheirRectangleAndTheOverlayOnTop) {
     EXPECT_GT(ChangedIn({10, metrics.Pixels.y - 200, 100, 20}), 30) << "the label hangs from its position";
 }
 
+TEST_F(GuiWindow, WorldTextsAreDrawnAtTheirPlaceBehindTheUi) {
+    list.HasCamera = true;
+    list.Camera.Position = Vector3(0.0f);
+    list.Camera.Rotation = IdentityRotation();
+    list.Texts.push_back({"Bot 1", {0.0f, 0.0f, 5.0f}, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f}});
+    DrawFrame();
+    const float centreX = metrics.Pixels.x * 0.5f, centreY = metrics.Pixels.y * 0.5f;
+    EXPECT_GT(ChangedIn({centreX - 60, centreY - 40, 120, 40}), 100) << "above the centre's baseline";
+    EXPECT_EQ(ChangedIn({0, 0, metrics.Pixels.x, centreY - 200}), 0);
+    EXPECT_EQ(ChangedIn({0, centreY + 20, metrics.Pixels.x, metrics.Pixels.y - centreY - 20}), 0);
+
+    ui::RectTransform& cover = ui->Panel("Cover", {});
+    cover.StretchToParent();
+    cover.Owner().GetComponent<ui::Image>()->Color = {0.0f, 0.0f, 1.0f, 1.0f};
+    DrawFrame();
+    EXPECT_EQ(ChangedIn({0, 0, metrics.Pixels.x, metrics.Pixels.y}, {0, 0, 255, 255}), 0) << "the text shows through";
+}
+
 TEST_F(GuiWindow, TheBackquoteOpensTheConsoleWhichRunsHelpIntoItsLog) {
     testsupport::ConsoleCapture quiet;
     DebugCommands& commands = DebugCommands::Shared();
     const bool hadHelp = commands.Contains("help");
-    commands.Register("gui-test-wave", {}, [](const DebugArgs&) {}, "waves at the tester");
+    commands.Register(
+        "gui-test-wave", {}, [](const DebugArgs&) {}, "waves at the tester");
 
     DrawFrame();
     EXPECT_FALSE(gui->ConsoleOpen());
@@ -325,6 +314,45 @@ TEST_F(GuiWindow, TheBackquoteOpensTheConsoleWhichRunsHelpIntoItsLog) {
     Push(Key(SDL_SCANCODE_W, true));
     Push(Text("w"));
     EXPECT_EQ(Pump(), (std::vector<bool>{false, false}));
+}
+
+}  // namespace
+}  // namespace engine::sdl
+
+namespace engine::sdl {
+namespace {
+
+TEST_F(GuiWindow, TheConsoleCompletesWithTabRecallsWithUpAndKeepsThePointerOverItself) {
+    testsupport::ConsoleCapture quiet;
+    DebugCommands& commands = DebugCommands::Shared();
+    int waves = 0;
+    commands.Register("gui-test-wave", {}, [&](const DebugArgs&) { ++waves; });
+    gui->SetConsoleOpen(true);
+    DrawFrame();
+    DrawFrame();
+
+    Push(Text("gui-test-wa"));
+    Pump();
+    DrawFrame();
+    Type({SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(waves, 1) << "completed to the command's name";
+    Type({SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(waves, 2) << "the history gave the line back";
+    commands.Unregister("gui-test-wave");
+
+    // The console covers the top of the window: a click there is its own, one below is the game's.
+    const Vector2 pointsPerPixel = Vector2(1.0f) / metrics.PixelsPerPoint();
+    const int insideY = static_cast<int>(metrics.Pixels.y * 0.2f * pointsPerPixel.y);
+    const int belowY = static_cast<int>(metrics.Pixels.y * 0.8f * pointsPerPixel.y);
+    Push(Click(20, insideY, true));
+    Push(Click(20, insideY, false));
+    EXPECT_EQ(Pump(), (std::vector<bool>{true, true}));
+    DrawFrame();
+    Push(Click(20, belowY, true));
+    Pump();
+    DrawFrame();
+    Push(Click(20, belowY, false));
+    EXPECT_EQ(Pump(), (std::vector<bool>{false}));
 }
 
 }  // namespace

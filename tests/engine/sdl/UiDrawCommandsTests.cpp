@@ -105,9 +105,11 @@ TEST(UiDrawCommands, WhatIsSwitchedOffOrInvisibleDrawsNothing) {
              box.GetTransform().SetParent(&parent.GetTransform(), false);
              parent.SetActive(false);
          }},
-        {"disabled image", [](DrawScene&, ui::RectTransform& box) { box.Owner().GetComponent<ui::Image>()->SetEnabled(false); }},
+        {"disabled image",
+         [](DrawScene&, ui::RectTransform& box) { box.Owner().GetComponent<ui::Image>()->SetEnabled(false); }},
         {"disabled canvas", [](DrawScene& scene, ui::RectTransform&) { scene.ui.canvas.SetEnabled(false); }},
-        {"transparent colour", [](DrawScene&, ui::RectTransform& box) { box.Owner().GetComponent<ui::Image>()->Color.a = 0; }},
+        {"transparent colour",
+         [](DrawScene&, ui::RectTransform& box) { box.Owner().GetComponent<ui::Image>()->Color.a = 0; }},
         {"group at opacity 0",
          [](DrawScene& scene, ui::RectTransform&) { scene.ui.canvasObject.AddComponent<ui::CanvasGroup>().Alpha = 0; }},
     };
@@ -179,9 +181,9 @@ TEST(UiDrawCommands, TextsCarryTheirSizeInPixelsAndTheirAlignment) {
         ui::TextAlignment alignment;
         Vector2 expected;  // x from the left, y from the top
     } cases[] = {
-        {ui::TextAlignment::TopLeft, {0.0f, 0.0f}},     {ui::TextAlignment::Top, {0.5f, 0.0f}},
-        {ui::TextAlignment::Right, {1.0f, 0.5f}},       {ui::TextAlignment::Center, {0.5f, 0.5f}},
-        {ui::TextAlignment::BottomLeft, {0.0f, 1.0f}},  {ui::TextAlignment::BottomRight, {1.0f, 1.0f}},
+        {ui::TextAlignment::TopLeft, {0.0f, 0.0f}},    {ui::TextAlignment::Top, {0.5f, 0.0f}},
+        {ui::TextAlignment::Right, {1.0f, 0.5f}},      {ui::TextAlignment::Center, {0.5f, 0.5f}},
+        {ui::TextAlignment::BottomLeft, {0.0f, 1.0f}}, {ui::TextAlignment::BottomRight, {1.0f, 1.0f}},
     };
     for (const auto& c : cases) {
         DrawScene scene;
