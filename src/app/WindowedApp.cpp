@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -21,6 +22,30 @@ namespace app {
 namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
+
+/// Set by SIGINT or SIGTERM while a windowed run lives: the run ends as if its window closed.
+volatile std::sig_atomic_t quitSignal = 0;
+
+/// Turns SIGINT and SIGTERM into a request to quit while it lives (SDL is told to leave the
+/// signals alone), and puts the previous handlers back.
+class QuitOnSignals {
+public:
+    QuitOnSignals() {
+        quitSignal = 0;
+        _interrupt = std::signal(SIGINT, [](int) { quitSignal = 1; });
+        _terminate = std::signal(SIGTERM, [](int) { quitSignal = 1; });
+    }
+    ~QuitOnSignals() {
+        std::signal(SIGINT, _interrupt);
+        std::signal(SIGTERM, _terminate);
+    }
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+private:
+    void (*_interrupt)(int);
+    void (*_terminate)(int);
+};
 
 /// When the process started, on the boot-time clock, from /proc/self/stat; empty when unknown.
 std::optional<Milliseconds> ProcessStartSinceBoot() {
@@ -99,6 +124,7 @@ int RunWindowed(const Arguments& arguments, std::ostream& out) {
                        : bench    ? arguments.BenchFrames
                        : arguments.FramesGiven ? arguments.Frames
                                                : -1;
+    const QuitOnSignals signals;
     std::vector<double> frameMs;
     if (bench) frameMs.reserve(static_cast<std::size_t>(frames));
     Milliseconds firstFrame{0};
@@ -108,6 +134,7 @@ int RunWindowed(const Arguments& arguments, std::ostream& out) {
         program.RunFrame([&] { loop.RunFrame(); });
         if (bench) frameMs.push_back(Milliseconds(std::chrono::steady_clock::now() - start).count());
         if (frame == 0) firstFrame = SinceProcessStart();
+        if (quitSignal) loop.Input().RequestQuit();
     }
     program.Preferences().Save();
     out << program.EndLine() << '\n';

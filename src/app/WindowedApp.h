@@ -23,8 +23,8 @@ FrameTimeSummary SummariseFrameTimes(std::vector<double> frameMs);
 std::chrono::duration<double, std::milli> SinceProcessStart();
 
 /// The game in a window (see `Program` and `engine::sdl::WindowedLoop`): on the real clock with
-/// vertical sync and the target frame rate as a cap, until the window closes or `--frames` ran
-/// out. With `--screenshot`, the frames run on the simulated clock in a hidden window and the last
+/// vertical sync and the target frame rate as a cap, until the window closes (or SIGINT or SIGTERM
+/// arrives) or `--frames` ran out; the preferences are saved at the end. With `--screenshot`, the frames run on the simulated clock in a hidden window and the last
 /// one is written as a PNG; with `--bench-frames`, frames run uncapped and their times are
 /// printed. Without a display it says so in one line and runs headless (`RunProgram`), unless a
 /// screenshot or a benchmark needs the window. Returns the exit status.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -54,10 +55,10 @@ std::string ReadFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-/// Runs the built program with `arguments` and its data folder in `data`, without the environment
-/// variables `unset`, and waits for it.
-Finished RunProgramProcess(const testsupport::TempFolder& data, const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& unset = {}) {
+/// Starts the built program with `arguments` and its data folder in `data`, without the environment
+/// variables `unset`; its output goes to stdout.txt and stderr.txt in `data`.
+pid_t StartProgramProcess(const testsupport::TempFolder& data, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& unset = {}) {
     const std::string program = OVANDREL_PROGRAM;
     if (!std::filesystem::exists(program)) throw std::runtime_error(program + " is not built");
     const std::filesystem::path outFile = data.Path() / "stdout.txt";
@@ -85,9 +86,21 @@ Finished RunProgramProcess(const testsupport::TempFolder& data, const std::vecto
     const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) throw std::runtime_error("posix_spawn failed for " + program);
+    return pid;
+}
+
+/// Waits for the program started in `data` to end.
+Finished WaitForProgramProcess(const testsupport::TempFolder& data, pid_t pid) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outFile), ReadFile(errFile)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(data.Path() / "stdout.txt"),
+            ReadFile(data.Path() / "stderr.txt")};
+}
+
+/// Runs the built program (see `StartProgramProcess`) and waits for it.
+Finished RunProgramProcess(const testsupport::TempFolder& data, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& unset = {}) {
+    return WaitForProgramProcess(data, StartProgramProcess(data, arguments, unset));
 }
 
 /// Where each of `lines` first appears in `text` after the previous one; fails for a missing one.
@@ -168,6 +181,34 @@ TEST(ProgramProcess, WritesAScreenshotOfTheWindowAfterItsFrames) {
     }
     EXPECT_GT(colours.size(), 2u) << "a blank image (one colour: the clear colour)";
     EXPECT_FALSE(colours.contains(0) && colours.size() == 1) << "black";
+}
+
+TEST(ProgramProcess, AWindowedRunStaysUntilItIsToldToQuitThenSavesAndEndsCleanly) {
+    testsupport::TempFolder data("ovandrel-program");
+    const std::filesystem::path preferences = data.Path() / "preferences.db";
+    const pid_t pid = StartProgramProcess(
+        data, {"--window", "180x320", "--prefs", preferences.string(), "--command", "ChangeContext Game Level_one"});
+    // A window has no frame count: it runs until the level is reached (the program's own log says
+    // so), and on until the signal.
+    const std::string reached = "ChangeContext(Game, module, Level_one)";
+    bool running = true;
+    for (int wait = 0; wait < 3000 && running && ReadFile(data.Path() / "stderr.txt").find(reached) == std::string::npos;
+         ++wait) {
+        running = ::waitpid(pid, nullptr, WNOHANG) == 0;
+        ::usleep(10'000);
+    }
+    if (const std::string out = ReadFile(data.Path() / "stdout.txt"); out.find("Ovandrel: no display: ") == 0) {
+        ::kill(pid, SIGKILL);
+        WaitForProgramProcess(data, pid);
+        GTEST_SKIP() << out;
+    }
+    ASSERT_TRUE(running) << "ended by itself:\n" << ReadFile(data.Path() / "stderr.txt");
+    ::kill(pid, SIGTERM);
+    const Finished run = WaitForProgramProcess(data, pid);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_THAT(run.Out, HasSubstr("frames; the scene is Level_one"));
+    engine::PreferenceStore store(preferences);
+    EXPECT_EQ(store.GetString("LevelsModel"), R"({"CurrentLevel":"Level_one"})");
 }
 
 TEST(ProgramProcess, KeepsTheDemoRaceBehindItsFlag) {

@@ -131,6 +131,20 @@ TEST_F(WindowedLoopTest, TheScreenHasTheDrawablesSize) {
     EXPECT_EQ(&ui::Screen::Current(), &loop->Screen()) << "installed for the UI's layout";
 }
 
+TEST_F(WindowedLoopTest, TheScreenFollowsTheWindowsSize) {
+    SDL_SetWindowSize(window->Native(), 300, 400);
+    // The X server answers the resize asynchronously.
+    for (int tries = 0; tries < 1000 && window->Metrics().Points != Vector2(300, 400); ++tries) {
+        SDL_PumpEvents();
+        SDL_Delay(1);
+    }
+    ASSERT_EQ(window->Metrics().Points, Vector2(300, 400)) << "the window did not take the new size";
+    loop->RunFrame();
+    const Vector2 pixels = window->Metrics().Pixels;
+    EXPECT_EQ(loop->Screen().Size(), pixels);
+    EXPECT_NE(loop->Screen().Size(), Vector2(540, 960));
+}
+
 TEST_F(WindowedLoopTest, AClickPushedIntoSdlsQueueReachesTheButtonsListener) {
     const Vector2 onButton = WindowPoint(loop->Screen().Size() * Vector2(0.25f, 0.125f));
     PushMouse(SDL_MOUSEBUTTONDOWN, onButton);
