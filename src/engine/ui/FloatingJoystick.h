@@ -64,8 +64,8 @@ public:
     bool HasDirectValue() const noexcept { return _direct.has_value(); }
     /// Steers the stick by `value` (in radii from the centre) as if the handle were pushed that
     /// far: the same axes, clamping to the unit disc, dead zone and snapping as a drag, the stick
-    /// shown at its rest position with the handle deflected. While a pointer holds the stick the value is
-    /// kept for when it lets go. Ignored while the stick is not active and enabled.
+    /// shown at its rest position with the handle deflected. While a pointer holds the stick the
+    /// value is kept for when it lets go. Ignored while the stick is not active and enabled.
     void SetDirectValue(const Vector2& value);
     /// Forgets the direct value; unless a pointer holds the stick, it is released as when a
     /// pointer goes up (hidden or back at rest, the outputs zero).

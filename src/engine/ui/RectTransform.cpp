@@ -50,7 +50,7 @@ RectTransform::Placement RectTransform::Place() const {
     const Vector3& scale = transform.LocalScale();
     const glm::mat2 local{Vector2(turn[0]) * scale.x, Vector2(turn[1]) * scale.y};
     const Vector2 pivot = min + size * Pivot;
-    const Affine& above = parent.Shown;
+    const Mapping& above = parent.Shown;
     return {laid, {above.Linear * local, above(pivot - local * pivot)}};
 }
 
@@ -60,16 +60,19 @@ Rect RectTransform::ScreenRect() const { return CanvasRect().Scaled(GetCanvas().
 
 std::array<Vector2, 4> RectTransform::CanvasCorners() const {
     const Placement placement = Place();
-    const Rect& laid = placement.Laid;
-    return {placement.Shown(laid.Min()), placement.Shown({laid.Max().x, laid.Y}), placement.Shown(laid.Max()),
-            placement.Shown({laid.X, laid.Max().y})};
+    return placement.Shown.Corners(placement.Laid);
 }
 
-std::array<Vector2, 4> RectTransform::ScreenCorners() const {
-    std::array<Vector2, 4> corners = CanvasCorners();
+RectTransform::Mapping RectTransform::ToScreen(const Mapping& shown) const {
     const float factor = GetCanvas().ScaleFactor();
-    for (Vector2& corner : corners) corner *= factor;
-    return corners;
+    return {shown.Linear * factor, shown.Offset * factor};
+}
+
+RectTransform::Mapping RectTransform::ScreenMapping() const { return ToScreen(Place().Shown); }
+
+std::array<Vector2, 4> RectTransform::ScreenCorners() const {
+    const Placement placement = Place();
+    return ToScreen(placement.Shown).Corners(placement.Laid);
 }
 
 Rect RectTransform::ScreenBounds() const {

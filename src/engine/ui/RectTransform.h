@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "engine/core/Component.h"
 #include "engine/core/FieldList.h"
@@ -28,6 +29,27 @@ class Canvas;
 /// Property for animation and tweens: "AnchoredPosition" (Vector2).
 class RectTransform : public Component, public NamedProperties<RectTransform> {
 public:
+    /// A map of the plane from where things are laid out to where they are shown: a linear part,
+    /// then an offset.
+    struct Mapping {
+        /// Turn and scale.
+        glm::mat2 Linear{1.0f};
+        /// Move, after the linear part.
+        Vector2 Offset{0.0f};
+
+        /// Where `point` is shown.
+        Vector2 operator()(const Vector2& point) const { return Linear * point + Offset; }
+        /// How long a unit along each laid-out axis is once mapped (never negative).
+        Vector2 Scale() const { return {glm::length(Linear[0]), glm::length(Linear[1])}; }
+        /// The turn of the laid-out x axis, in radians counterclockwise.
+        float Rotation() const { return std::atan2(Linear[0].y, Linear[0].x); }
+        /// The corners of `rect` mapped: bottom-left, bottom-right, top-right, top-left.
+        std::array<Vector2, 4> Corners(const Rect& rect) const {
+            return {(*this)(rect.Min()), (*this)({rect.Max().x, rect.Y}), (*this)(rect.Max()),
+                    (*this)({rect.X, rect.Max().y})};
+        }
+    };
+
     /// Bottom-left anchor, 0..1 of the parent rectangle.
     Vector2 AnchorMin{0.5f, 0.5f};
     /// Top-right anchor, 0..1 of the parent rectangle.
@@ -51,6 +73,10 @@ public:
     /// The corners of the rectangle with every rotation and scale applied, in screen pixels, in
     /// the order of `CanvasCorners` (see ScreenCoordinates.h for the pixels).
     std::array<Vector2, 4> ScreenCorners() const;
+    /// The map from canvas units as laid out, in this rectangle (`CanvasRect`, `Image::DrawnRect`,
+    /// a line of text), to screen pixels as shown, with this rectangle's and its parents' turns and
+    /// scales and the canvas's scale factor: `Scale()` gives screen pixels per laid-out unit.
+    Mapping ScreenMapping() const;
     /// The axis-aligned rectangle around `ScreenCorners`, in screen pixels.
     Rect ScreenBounds() const;
     /// Whether `pixels` (screen pixels) lies in the transformed rectangle. As with
@@ -74,16 +100,10 @@ public:
     static void Describe(FieldList<RectTransform>& fields);
 
 private:
-    /// A map of the plane: a linear part, then an offset.
-    struct Affine {
-        glm::mat2 Linear{1.0f};
-        Vector2 Offset{0.0f};
-        Vector2 operator()(const Vector2& point) const { return Linear * point + Offset; }
-    };
     /// The rectangle as laid out and the map from it to where it is shown, both in canvas units.
     struct Placement {
         Rect Laid;
-        Affine Shown;
+        Mapping Shown;
     };
 
     /// The anchors' reference point for the pivot, in canvas units, within `parent`.
@@ -92,6 +112,8 @@ private:
     Placement ParentPlacement() const;
     /// This rectangle's placement, from the canvas down.
     Placement Place() const;
+    /// A map to canvas units as shown followed by the canvas's scale to screen pixels.
+    Mapping ToScreen(const Mapping& shown) const;
 };
 
 }  // namespace engine::ui

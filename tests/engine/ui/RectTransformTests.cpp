@@ -169,6 +169,22 @@ TEST(RectTransform, AnEighthTurnStandsOnACornerWithinItsBounds) {
     EXPECT_TRUE(CornersNear(box.CanvasCorners(), {{{500, 500 - h}, {500 + h, 500}, {500, 500 + h}, {500 - h, 500}}}));
     EXPECT_TRUE(RectNear(box.ScreenBounds(), {(500 - h) / 2, (500 - h) / 2, h, h}));
 
+
+    // Anything laid out in the box (a picture's drawn area, a line of text) maps the same way,
+    // and the map tells how large and how turned it is shown: here under a parent scaled by 3.
+    RectTransform& holder = ui.Box("Holder", {0, 0, 1080, 1920});
+    box.GetTransform().SetParent(&holder.GetTransform(), false);
+    holder.GetTransform().SetLocalScale({3, 3, 1});
+    const RectTransform::Mapping shown = box.ScreenMapping();
+    EXPECT_NEAR(shown.Scale().x, 1.5f, 1e-5f) << "3 times, at half a pixel a unit";
+    EXPECT_NEAR(shown.Scale().y, 1.5f, 1e-5f);
+    EXPECT_NEAR(shown.Rotation(), std::acos(-1.0f) / 4, 1e-5f);
+    EXPECT_TRUE(CornersNear(shown.Corners(box.CanvasRect()), box.ScreenCorners()));
+    const Vector2 centre = shown(Vector2(500, 500));
+    EXPECT_NEAR(centre.x, 750.0f, 1e-3f) << "the box's centre, three times as far from the holder's corner";
+    EXPECT_NEAR(centre.y, 750.0f, 1e-3f);
+    box.GetTransform().SetParent(&ui.canvasObject.GetTransform(), false);
+
     // A tilt about x is seen edge-on: its height shrinks by the cosine, its width stays.
     box.GetTransform().SetLocalRotation(EulerDegrees({60, 0, 0}));
     EXPECT_TRUE(RectNear(box.ScreenBounds(), {225, 237.5f, 50, 25}));
