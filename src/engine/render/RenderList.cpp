@@ -58,14 +58,14 @@ struct Pending {
 struct Surface {
     Vector3 Min;
     Vector3 Max;
-    const MeshRenderer* Renderer;
+    const GameObject* Object;
 };
 
 /// A renderer that casts a shadow, at its object's world position.
 struct Caster {
     Vector3 Position;
     float Radius;
-    const MeshRenderer* Renderer;
+    const GameObject* Object;
 };
 
 /// A transparent mesh's distance from the camera (squared) and its place in world order.
@@ -96,13 +96,13 @@ bool CatchesShadows(PrimitiveKind kind) {
 }
 
 /// The axis-aligned world bounds of a mesh's primitive (a plane has no thickness).
-Surface BoundsOf(const MeshItem& item, const MeshRenderer& renderer) {
+Surface BoundsOf(const MeshItem& item) {
     Vector3 half = item.Size * 0.5f;
     if (item.Kind == PrimitiveKind::Plane) half.y = 0.0f;
     const Vector3 center(item.World[3]);
     Vector3 extent(0.0f);
     for (int axis = 0; axis < 3; ++axis) extent += glm::abs(Vector3(item.World[axis])) * half[axis];
-    return {center - extent, center + extent, &renderer};
+    return {center - extent, center + extent, item.Object};
 }
 
 /// How strong the shadow of a caster `height` units above its surface is.
@@ -211,11 +211,11 @@ private:
         item.Colour = colour;
         item.Lit = renderer.Lit;
         item.Object = &object;
-        if (CatchesShadows(item.Kind)) _scratch.Surfaces.push_back(BoundsOf(item, renderer));
+        if (CatchesShadows(item.Kind)) _scratch.Surfaces.push_back(BoundsOf(item));
         if (renderer.CastsShadow) {
             const float width = std::abs(item.Size.x) * glm::length(Vector3(item.World[0]));
             const float depth = std::abs(item.Size.z) * glm::length(Vector3(item.World[2]));
-            _scratch.Casters.push_back({Vector3(item.World[3]), 0.5f * std::max(width, depth), &renderer});
+            _scratch.Casters.push_back({Vector3(item.World[3]), 0.5f * std::max(width, depth), &object});
         }
         (colour.a < 1.0f ? _list.Transparent : _list.Opaque).push_back(item);
     }
@@ -250,18 +250,20 @@ private:
         meshes.assign(sorted.begin(), sorted.end());
     }
 
-    /// A disc on the highest surface top at or below each caster, within reach.
+    /// A disc on the highest surface top at or below each caster, within reach; the caster's own
+    /// object and what is below it (a figure's feet) catch none of its shadow.
     void CastShadows() {
         constexpr float tolerance = 1e-3f;  // a caster standing on its surface may sink a little
         for (const Caster& caster : _scratch.Casters) {
             const Vector3& at = caster.Position;
             float top = -std::numeric_limits<float>::infinity();
             for (const Surface& surface : _scratch.Surfaces) {
-                if (surface.Renderer == caster.Renderer) continue;
-                if (at.x < surface.Min.x || at.x > surface.Max.x || at.z < surface.Min.z || at.z > surface.Max.z)
-                    continue;
+                const bool under =
+                    at.x >= surface.Min.x && at.x <= surface.Max.x && at.z >= surface.Min.z && at.z <= surface.Max.z;
                 const float y = surface.Max.y;
-                if (y <= at.y + tolerance && at.y - y <= MeshRenderer::ShadowReach && y > top) top = y;
+                if (!under || y > at.y + tolerance || at.y - y > MeshRenderer::ShadowReach || y <= top) continue;
+                if (surface.Object->GetTransform().IsChildOf(caster.Object->GetTransform())) continue;
+                top = y;
             }
             if (top == -std::numeric_limits<float>::infinity()) continue;
             _list.Shadows.push_back({{at.x, top, at.z}, caster.Radius, ShadowOpacityAt(std::max(0.0f, at.y - top))});

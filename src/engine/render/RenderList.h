@@ -38,6 +38,8 @@ struct MeshItem {
 
 /// The round shadow disc under a shadow-casting renderer, lying on the surface below it.
 struct ShadowItem {
+    /// Right below the caster, at the height of the surface's top: draw it lifted a little or
+    /// with a depth offset, so that it does not fight with the surface.
     Vector3 Center{0.0f};
     float Radius = 0.5f;
     /// 0..1: fades as the caster rises above the surface.

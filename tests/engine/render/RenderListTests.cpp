@@ -230,7 +230,10 @@ TEST(RenderList, NestedColorMultipliersMultiplyIntoMeshesAndTexts) {
     ASSERT_EQ(list.Texts.size(), 1u);
     EXPECT_TRUE(ColorNear(list.Texts[0].Colour, {0.0f, 1.0f, 0.5f, 0.5f}));
 
-    figure.GetComponent<ColorMultiplier>()->SetProperty("Color", Color{1.0f, 1.0f, 1.0f, 0.0f});
+    // Clips and tweens reach both colours by name.
+    ASSERT_TRUE(figure.GetComponent<MeshRenderer>()->SetProperty("Color", Color{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_TRUE(ColorNear(scene.Build().Opaque[0].Colour, {0.5f, 1.0f, 1.0f, 1.0f}));
+    ASSERT_TRUE(figure.GetComponent<ColorMultiplier>()->SetProperty("Color", Color{1.0f, 1.0f, 1.0f, 0.0f}));
     const RenderList& faded = scene.Build();
     EXPECT_EQ(Names(faded.Opaque), (std::vector<std::string>{"Outside"})) << "one property fades the whole figure";
     EXPECT_TRUE(faded.Transparent.empty());
@@ -373,6 +376,8 @@ TEST(RenderList, AShadowLiesOnTheHighestSurfaceBelowItsCaster) {
     body.Shape = PrimitiveKind::Capsule;
     body.Size = {0.4f, 1.8f, 0.6f};
     body.CastsShadow = true;
+    MeshRenderer& foot = scene.Mesh("Foot", {0.0f, -0.5f, 0.0f}, {}, &runner);  // a caster's own parts catch none
+    foot.Size = {0.3f, 0.1f, 0.3f};
     for (const ShadowCase& c : cases) {
         SCOPED_TRACE(c.name);
         runner.GetTransform().SetLocalPosition(c.caster);
