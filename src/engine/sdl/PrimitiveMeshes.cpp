@@ -10,9 +10,9 @@ using render::PrimitiveKind;
 
 namespace {
 
-constexpr int Segments = 32;  // around round shapes
-constexpr int Rings = 16;     // from pole to pole
-constexpr int ArcSteps = 4;   // along a rounded box's quarter edge
+constexpr int Segments = 24;  // around round shapes
+constexpr int Rings = 12;     // from pole to pole
+constexpr int ArcSteps = 3;   // along a rounded box's quarter edge
 constexpr float Pi = std::numbers::pi_v<float>;
 
 std::uint32_t Add(MeshData& mesh, const MeshVertex& vertex) {

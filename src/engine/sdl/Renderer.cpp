@@ -19,7 +19,8 @@ namespace {
 
 // Meshes: the primitive's vertex (placed by the instance's shape), lit by the directional light
 // with wrap-around (half-Lambert) shading squared for a soft falloff, a rim at the silhouette,
-// and linear fog by distance.
+// and linear fog by distance. The soft light varies slowly over a face, so it is worked out per
+// vertex: the fragments only pass the colour on, as cheap as flat colour on a software renderer.
 constexpr const char* MeshVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aRound;
@@ -33,69 +34,57 @@ layout(location = 8) in vec4 iRound;
 layout(location = 9) in vec4 iNormalScale;
 layout(location = 10) in vec4 iColour;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColour;
-out float vLit;
-void main() {
-    mat4 world = mat4(iWorld0, iWorld1, iWorld2, iWorld3);
-    vec4 position = world * vec4(aPosition * iInner.xyz + aRound * iRound.xyz, 1.0);
-    vWorld = position.xyz;
-    vNormal = mat3(world) * normalize(aNormal / iNormalScale.xyz);
-    vColour = iColour;
-    vLit = iInner.w;
-    gl_Position = uViewProjection * position;
-}
-)";
-
-constexpr const char* MeshFragmentShader = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColour;
-in float vLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColour;
 uniform vec3 uAmbient;
 uniform vec3 uCamera;
 uniform vec3 uFogColour;
 uniform vec3 uFog;
-layout(location = 0) out vec4 fragColour;
+out vec4 vColour;
 void main() {
-    vec3 colour = vColour.rgb;
-    if (vLit > 0.5) {
-        vec3 normal = normalize(vNormal);
+    mat4 world = mat4(iWorld0, iWorld1, iWorld2, iWorld3);
+    vec4 position = world * vec4(aPosition * iInner.xyz + aRound * iRound.xyz, 1.0);
+    vec3 colour = iColour.rgb;
+    if (iInner.w > 0.5) {
+        vec3 normal = normalize(mat3(world) * normalize(aNormal / iNormalScale.xyz));
         float wrap = dot(normal, -uLightDirection) * 0.5 + 0.5;
-        vec3 toCamera = normalize(uCamera - vWorld);
+        vec3 toCamera = normalize(uCamera - position.xyz);
         float rim = pow(1.0 - clamp(dot(normal, toCamera), 0.0, 1.0), 3.0) * 0.35;
         colour = colour * (uAmbient + uLightColour * (wrap * wrap)) + rim * uLightColour * (0.5 + 0.5 * colour);
     }
-    float fog = uFog.z * clamp((distance(uCamera, vWorld) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColour = vec4(mix(colour, uFogColour, fog), vColour.a);
+    float fog = uFog.z * clamp((distance(uCamera, position.xyz) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    vColour = vec4(mix(colour, uFogColour, fog), iColour.a);
+    gl_Position = uViewProjection * position;
 }
 )";
 
+constexpr const char* MeshFragmentShader = R"(
+in vec4 vColour;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
 // The sky: one triangle over the whole viewport at the far plane, coloured by how far above
-// the horizon each pixel's view ray points.
+// the horizon each pixel's view ray points (the ray, unnormalised, is linear across the screen).
 constexpr const char* SkyVertexShader = R"(
-out vec2 vDevice;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
     vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vDevice = corner;
+    vec4 nearPoint = uInverseViewProjection * vec4(corner, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(corner, 1.0, 1.0);
+    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
     gl_Position = vec4(corner, 1.0, 1.0);
 }
 )";
 
 constexpr const char* SkyFragmentShader = R"(
-in vec2 vDevice;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyBottom;
 layout(location = 0) out vec4 fragColour;
 void main() {
-    vec4 nearPoint = uInverseViewProjection * vec4(vDevice, -1.0, 1.0);
-    vec4 farPoint = uInverseViewProjection * vec4(vDevice, 1.0, 1.0);
-    vec3 ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-    fragColour = vec4(mix(uSkyBottom, uSkyTop, smoothstep(0.0, 0.55, ray.y)), 1.0);
+    fragColour = vec4(mix(uSkyBottom, uSkyTop, smoothstep(0.0, 0.55, normalize(vRay).y)), 1.0);
 }
 )";
 

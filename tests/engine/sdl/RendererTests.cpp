@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/sdl/OpenGl.h"
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/Screenshot.h"
@@ -112,6 +116,52 @@ TEST_F(RendererTest, ARedBoxInTheCentreUnderTheSky) {
     const auto edge = PixelOf(list, {0.0f, 0.5f, -0.5f}, image);
     EXPECT_GT(Distance(image.At(edge.first, edge.second - 3), Red), 0.5f);
     EXPECT_LT(Distance(image.At(edge.first, edge.second + 3), centre), 0.05f);
+}
+
+TEST_F(RendererTest, AListBuiltFromAWorldShowsItsObjectsWhereTheyAre) {
+    engine::World world;
+    engine::GameObject& eye = world.CreateObject("Camera");
+    eye.GetTransform().SetLocalPosition({0.0f, 0.0f, -5.0f});
+    auto& camera = eye.AddComponent<engine::render::Camera>();
+    camera.Sky = true;
+    camera.SkyTop = SkyTop;
+    camera.SkyBottom = SkyBottom;
+    const auto mesh = [&](const std::string& name, const Vector3& position, engine::GameObject* parent,
+                          const Color& colour) -> engine::GameObject& {
+        engine::GameObject& object = world.CreateObject(name, parent ? &parent->GetTransform() : nullptr);
+        object.GetTransform().SetLocalPosition(position);
+        auto& renderer = object.AddComponent<engine::render::MeshRenderer>();
+        renderer.Shape = PrimitiveKind::RoundedBox;
+        renderer.Size = Vector3(0.8f);
+        renderer.Color = colour;
+        renderer.Lit = false;
+        return object;
+    };
+    mesh("Red", {0.0f, 0.0f, 0.0f}, nullptr, Red);
+    engine::GameObject& parent = world.CreateObject("Parent");
+    parent.GetTransform().SetLocalPosition({1.2f, 0.0f, 0.0f});
+    mesh("Green", {0.0f, 1.5f, 0.0f}, &parent, {0.0f, 1.0f, 0.0f, 1.0f});
+
+    RenderList list;
+    engine::render::BuildRenderList(world, list);
+    ASSERT_TRUE(list.HasCamera);
+    const Image image = Draw(list);
+    EXPECT_LT(Distance(image.At(Width / 2, Height / 2), Red), 0.02f);
+    // The child of the moved parent: to the right of the centre (+x) and above it.
+    const auto green = PixelOf(list, {1.2f, 1.5f, 0.0f}, image);
+    EXPECT_GT(green.first, Width / 2 + 20);
+    EXPECT_LT(green.second, Height / 2 - 20);
+    EXPECT_LT(Distance(At(image, green), {0.0f, 1.0f, 0.0f, 1.0f}), 0.02f);
+    EXPECT_LT(Distance(image.At(Width / 2, 1), SkyTop), 0.05f);
+}
+
+TEST_F(RendererTest, FogTakesOverWithDistance) {
+    RenderList list = SkyScene();
+    list.Fog = {true, {0.9f, 0.3f, 0.9f, 1.0f}, 10.0f, 40.0f};
+    list.Opaque.push_back(Mesh(PrimitiveKind::Box, {0.0f, 0.0f, 0.0f}, Vector3(1.0f), Red));
+    EXPECT_LT(Distance(Draw(list).At(Width / 2, Height / 2), Red), 0.15f);
+    list.Opaque[0] = Mesh(PrimitiveKind::Box, {0.0f, 0.0f, 60.0f}, Vector3(8.0f), Red);
+    EXPECT_LT(Distance(Draw(list).At(Width / 2, Height / 2), list.Fog.Colour), 0.02f);
 }
 
 TEST_F(RendererTest, WithoutACameraTheFrameIsTheDefaultClearColour) {
