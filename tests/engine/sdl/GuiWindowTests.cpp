@@ -228,6 +228,17 @@ TEST_F(GuiWindow, SpritesAreDrawnFromTheirPictureTintedByTheColour) {
     const Vector2 centre = ButtonCentre();
     EXPECT_TRUE(Near(At(static_cast<int>(centre.x) - 80, static_cast<int>(centre.y)), {0, 255, 0, 255}));
     EXPECT_TRUE(Near(At(static_cast<int>(centre.x) + 80, static_cast<int>(centre.y)), {255, 255, 0, 255}));
+
+    // A picture that cannot be read leaves the tinted rectangle and one warning, however many frames.
+    testsupport::ConsoleCapture console;
+    folder.Write("sprites/broken.png", "not a PNG");
+    image.Sprite = {"broken", folder.Path() / "sprites" / "broken.png", 0, 0};
+    DrawFrame();
+    DrawFrame();
+    EXPECT_TRUE(Near(At(static_cast<int>(centre.x) - 80, static_cast<int>(centre.y)), {255, 255, 0, 255}));
+    const auto warnings = console.Of(LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("broken"), std::string::npos) << warnings[0];
 }
 
 TEST_F(GuiWindow, TextsDrawInsideTheirRectangleAndTheOverlayOnTop) {
