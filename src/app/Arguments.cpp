@@ -1,6 +1,9 @@
 #include "app/Arguments.h"
 
 #include <charconv>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/storage/PreferenceStore.h"
@@ -24,13 +27,42 @@ std::filesystem::path Path(const std::string& flag, const std::string& text, con
     return std::filesystem::path(text);
 }
 
+/// A window size written `WIDTHxHEIGHT`.
+std::pair<int, int> WindowSize(const std::string& flag, const std::string& text) {
+    const std::size_t x = text.find('x');
+    int width = 0;
+    int height = 0;
+    const auto read = [](std::string_view part, int& value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return !part.empty() && error == std::errc() && end == part.data() + part.size();
+    };
+    if (x == std::string::npos || !read(std::string_view(text).substr(0, x), width) ||
+        !read(std::string_view(text).substr(x + 1), height)) {
+        throw ArgumentError("'" + flag + "' expects WIDTHxHEIGHT, such as 540x960, not '" + text + "'");
+    }
+    const auto fits = [](int side) { return side >= 1 && side <= Arguments::LargestWindowSide; };
+    if (!fits(width) || !fits(height)) {
+        throw ArgumentError("'" + flag + "' needs sides from 1 to " + std::to_string(Arguments::LargestWindowSide) +
+                            ", not " + text);
+    }
+    return {width, height};
+}
+
 }  // namespace
 
 const char* Usage() {
     return "Usage: ovandrel [options]\n"
-           "  --headless          run without a window (the only mode for now)\n"
-           "  --frames N          run the game's scenes for N frames of the simulated clock (1/60 s each),\n"
-           "                      then exit; N > 0 (default 600). The first scene is ready before frame 1\n"
+           "  --headless          run without a window, on the simulated clock. Without it the game opens a\n"
+           "                      window (or, without a display, says so and runs headless)\n"
+           "  --window WxH        the window's size in points (default 540x960)\n"
+           "  --frames N          run N frames, then exit; N > 0. Headless (default 600) they are frames of the\n"
+           "                      simulated clock (1/60 s each); a window without it stays until closed.\n"
+           "                      The first scene is ready before frame 1\n"
+           "  --screenshot PATH   run --frames N frames (default 600) of the window's loop on the simulated\n"
+           "                      clock in a hidden window, then write the last one to PATH as a PNG\n"
+           "  --scene NAME        start at scene NAME: the first scene hands over to it instead of the lobby\n"
+           "  --bench-frames N    draw N frames as fast as they go, then print the median and p99 frame time\n"
+           "                      and the time from the process's start to the first drawn frame\n"
            "  --seed N            seed of the engine's random source; the same seed repeats a run\n"
            "  --dev               behave as a development build\n"
            "  --data-dir PATH     folder of the preference store and device id\n"
@@ -43,7 +75,10 @@ const char* Usage() {
            "  --demo              run the headless demo race of task-library flows instead\n"
            "  --runners N         runners in the demo race, 1 to 5 (default 5)\n"
            "  --time-limit S      time limit of the demo race in seconds (default 60)\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "In the window: the mouse or a finger presses buttons and takes the joystick; WASD or the arrows\n"
+           "steer; Escape pauses and resumes; F12 saves screenshot-YYYYMMDD-HHMMSS.png in the data folder;\n"
+           "the backquote key opens the debug console.\n";
 }
 
 Arguments ParseArguments(const std::vector<std::string>& arguments) {
@@ -65,6 +100,19 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
         } else if (flag == "--frames") {
             parsed.Frames = Number<int>(flag, value());
             if (parsed.Frames <= 0) throw ArgumentError("'--frames' must be more than 0, not " + std::to_string(parsed.Frames));
+            parsed.FramesGiven = true;
+        } else if (flag == "--window") {
+            std::tie(parsed.WindowWidth, parsed.WindowHeight) = WindowSize(flag, value());
+        } else if (flag == "--screenshot") {
+            parsed.Screenshot = Path(flag, value(), "a file");
+        } else if (flag == "--scene") {
+            parsed.Scene = value();
+            if (parsed.Scene->empty()) throw ArgumentError("'--scene' needs a scene name");
+        } else if (flag == "--bench-frames") {
+            parsed.BenchFrames = Number<int>(flag, value());
+            if (parsed.BenchFrames <= 0) {
+                throw ArgumentError("'--bench-frames' must be more than 0, not " + std::to_string(parsed.BenchFrames));
+            }
         } else if (flag == "--seed") {
             parsed.Seed = Number<std::uint64_t>(flag, value());
         } else if (flag == "--data-dir") {
@@ -81,9 +129,22 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
             throw ArgumentError("unknown option '" + flag + "'");
         }
     }
-    if (!parsed.Help && !parsed.Demo && parsed.Commands.size() >= static_cast<std::size_t>(parsed.Frames)) {
-        throw ArgumentError("'--frames' " + std::to_string(parsed.Frames) + " is too few for " +
-                            std::to_string(parsed.Commands.size()) + " '--command' (they run from frame 2, one a frame)");
+    if (parsed.Help) return parsed;
+    const bool windowOnly = parsed.Screenshot || parsed.BenchFrames > 0;
+    if (windowOnly && (parsed.Headless || parsed.Demo)) {
+        throw ArgumentError(std::string(parsed.Screenshot ? "'--screenshot'" : "'--bench-frames'") + " needs a window, not " +
+                            (parsed.Demo ? "'--demo'" : "'--headless'"));
+    }
+    if (parsed.Screenshot && parsed.BenchFrames > 0) {
+        throw ArgumentError("'--screenshot' and '--bench-frames' cannot run together");
+    }
+    // A windowed run without a frame count lasts until the window closes: any number of commands fit.
+    const bool bounded = parsed.Headless || parsed.FramesGiven || windowOnly;
+    const int frames = parsed.BenchFrames > 0 ? parsed.BenchFrames : parsed.Frames;
+    if (!parsed.Demo && bounded && parsed.Commands.size() >= static_cast<std::size_t>(frames)) {
+        const char* flag = parsed.BenchFrames > 0 ? "'--bench-frames' " : "'--frames' ";
+        throw ArgumentError(flag + std::to_string(frames) + " is too few for " + std::to_string(parsed.Commands.size()) +
+                            " '--command' (they run from frame 2, one a frame)");
     }
     return parsed;
 }

@@ -20,10 +20,22 @@ struct Arguments {
     /// Frames a headless run lasts unless `--frames` says otherwise (10 s on the simulated clock).
     static constexpr int DefaultFrames = 600;
 
+    /// The window's size unless `--window` says otherwise: a portrait phone's proportions.
+    static constexpr int DefaultWindowWidth = 540;
+    static constexpr int DefaultWindowHeight = 960;
+    /// The largest side `--window` takes.
+    static constexpr int LargestWindowSide = 16384;
+
     bool Help = false;
-    bool Headless = false;          ///< `--headless` given; without it the program says the windowed game comes later
+    bool Headless = false;          ///< `--headless` given: no window
     bool Demo = false;              ///< run the headless demo race instead of the game's scenes
     int Frames = DefaultFrames;     ///< frames the game's scenes run for before the program exits
+    bool FramesGiven = false;       ///< `--frames` given (a windowed run without it lasts until the window closes)
+    int WindowWidth = DefaultWindowWidth;    ///< `--window WxH`: the window's size in points
+    int WindowHeight = DefaultWindowHeight;
+    std::optional<std::filesystem::path> Screenshot;  ///< `--screenshot PATH`: the PNG of the last frame
+    std::optional<std::string> Scene;  ///< `--scene NAME`: the scene the first scene hands over to
+    int BenchFrames = 0;               ///< `--bench-frames N`: frames drawn and timed (0: no benchmark)
     std::uint64_t Seed = 1;         ///< the engine's random source
     bool Development = false;       ///< a development build's behaviour in any build
     std::optional<std::filesystem::path> DataFolder;       ///< where the preference store and device id live
@@ -33,8 +45,9 @@ struct Arguments {
     double TimeLimitSeconds = 60.0;
 };
 
-/// Reads `--headless`, `--demo`, `--frames N`, `--seed N`, `--dev`, `--data-dir PATH`,
-/// `--prefs PATH`, `--command LINE` (repeatable), `--runners N`, `--time-limit S` and `--help`.
+/// Reads `--headless`, `--window WxH`, `--screenshot PATH`, `--scene NAME`, `--bench-frames N`,
+/// `--demo`, `--frames N`, `--seed N`, `--dev`, `--data-dir PATH`, `--prefs PATH`, `--command LINE`
+/// (repeatable), `--runners N`, `--time-limit S` and `--help`.
 Arguments ParseArguments(const std::vector<std::string>& arguments);
 
 /// The help text of the options above.

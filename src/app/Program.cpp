@@ -4,12 +4,15 @@
 
 #include <utility>
 
+#include "app/BootstrapLoader.h"
 #include "app/InitDiConfigurationModule.h"
 #include "app/StartupComponents.h"
 #include "composition/DIService.h"
 #include "engine/app/DebugCommands.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
+#include "engine/core/Resources.h"
+#include "engine/core/World.h"
 #include "util/Errors.h"
 
 namespace app {
@@ -21,11 +24,16 @@ constexpr const char* HelpCommand = "help";
 
 }  // namespace
 
-Program::Program(const Arguments& arguments)
+Program::Program(const Arguments& arguments, engine::EngineOptions clock)
     : _arguments(arguments), _preferences(ApplyApplicationSettings(arguments)) {
+    if (_arguments.Scene && !engine::Resources::Current().HasScene(*_arguments.Scene)) {
+        throw ArgumentError("'--scene' " + *_arguments.Scene + ": there is no such scene in " +
+                            engine::ApplicationInfo::AssetsFolder().string());
+    }
     RegisterAllComponents();
     composition::DIService::SetApplicationModule([] { return std::make_shared<InitDiConfigurationModule>(); });
-    _engine = std::make_unique<engine::Engine>(engine::EngineOptions{.RealTime = false, .Seed = arguments.Seed});
+    clock.Seed = arguments.Seed;
+    _engine = std::make_unique<engine::Engine>(clock);
     _webRequests = std::make_unique<engine::WebRequestPump>(*_engine);
 
     engine::DebugCommands& commands = engine::DebugCommands::Shared();
@@ -70,7 +78,15 @@ composition::DIService* Program::RootService() const {
     return services.empty() ? nullptr : services.front();
 }
 
-void Program::LoadFirstScene() { _engine->Scenes().LoadScene(FirstScene); }
+void Program::LoadFirstScene() {
+    _engine->Scenes().LoadScene(FirstScene);
+    if (!_arguments.Scene) return;
+    // The hand-over starts in frame 1, once the first scene's scope has injected the loader.
+    for (BootstrapLoader* loader : _engine->GetWorld().FindObjectsOfType<BootstrapLoader>()) {
+        loader->SceneName = *_arguments.Scene;
+        loader->ContextName = loader->SceneName == "LobbyScene" ? "Lobby" : SceneContext;
+    }
+}
 
 void Program::RunDueCommand() {
     // Frame 1 belongs to the first scene; the commands follow one a frame.
@@ -85,20 +101,32 @@ void Program::RunDueCommand() {
 }
 
 void Program::RunFrame() {
-    _engine->RunFrame();
+    RunFrame([this] { _engine->RunFrame(); });
+}
+
+void Program::RunFrame(const std::function<void()>& frame) {
+    frame();
     ++_framesRun;
     if (_commandError) std::rethrow_exception(std::exchange(_commandError, nullptr));
 }
 
-int Program::Run(std::ostream& out) {
-    out << fmt::format("{0} {1} on {2}{3}, preferences in {4}\n", engine::ApplicationInfo::ProductName(),
+std::string Program::StartLine() const {
+    return fmt::format("{0} {1} on {2}{3}, preferences in {4}", engine::ApplicationInfo::ProductName(),
                        engine::ApplicationInfo::Version(), engine::ApplicationInfo::Platform(),
                        engine::ApplicationInfo::IsDevelopmentBuild() ? " (development build)" : "",
                        _preferences.File().string());
+}
+
+std::string Program::EndLine() {
+    return fmt::format("Ran {0} frames; the scene is {1}", _framesRun, _engine->Scenes().ActiveSceneName());
+}
+
+int Program::Run(std::ostream& out) {
+    out << StartLine() << '\n';
     LoadFirstScene();
     for (int frame = 0; frame < _arguments.Frames; ++frame) RunFrame();
     _preferences.Save();
-    out << fmt::format("Ran {0} frames; the scene is {1}\n", _framesRun, _engine->Scenes().ActiveSceneName());
+    out << EndLine() << '\n';
     return 0;
 }
 

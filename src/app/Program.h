@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,14 +25,20 @@ namespace app {
 /// `help` (unless a service offers one).
 ///
 /// The first scene, "Bootstrap", holds the root service; it is loaded and injected before the
-/// first frame, and its `BootstrapLoader` moves on to the lobby in frame 1. The arguments'
+/// first frame, and its `BootstrapLoader` moves on to the lobby in frame 1 (or to the arguments'
+/// `--scene`: "LobbyScene" in the lobby's context, any other in the game's). The arguments'
 /// command lines run with the shared debug commands, the Nth at the start of frame N+1.
 class Program {
 public:
     /// The scene every run starts with.
     static constexpr const char* FirstScene = "Bootstrap";
 
-    explicit Program(const Arguments& arguments);
+    /// The context a `--scene` other than the lobby's loads in.
+    static constexpr const char* SceneContext = "Game";
+
+    /// A program whose engine runs as `clock` says (the seed comes from the arguments). An
+    /// `ArgumentError` when the arguments' `--scene` is not among the built-in scenes.
+    explicit Program(const Arguments& arguments, engine::EngineOptions clock = {});
     /// Saves the preferences and removes the program's debug command.
     ~Program();
     Program(const Program&) = delete;
@@ -43,6 +50,13 @@ public:
     /// Runs one frame. A command line that fails raises `ArgumentError` naming it; other errors
     /// of a command pass as they are.
     void RunFrame();
+    /// Runs one frame through `frame` (a windowed loop around the engine's frame), as above.
+    void RunFrame(const std::function<void()>& frame);
+
+    /// The line a run starts with: the product, its version and platform, the preference file.
+    std::string StartLine() const;
+    /// The line a run ends with: the frames run and the active scene.
+    std::string EndLine();
 
     /// The whole run: the first scene, then the arguments' frames; prints a line at the start and
     /// one at the end. Returns the exit status.

@@ -7,8 +7,10 @@
 #include "app/HeadlessApp.h"
 #include "app/Product.h"
 #include "app/Program.h"
+#include "app/WindowedApp.h"
 
 int main(int argc, char** argv) {
+    app::SinceProcessStart();  // notes the start when the system keeps no record of it
     app::DescribeProduct();
     app::Arguments arguments;
     try {
@@ -24,14 +26,11 @@ int main(int argc, char** argv) {
 
     try {
         if (arguments.Demo) {
-            if (!arguments.Headless) std::cout << "Ovandrel: the windowed game is not built yet. ";
             std::cout << "Running the headless demo: a race of task-library flows on the engine's simulated clock.\n\n";
             return app::RunHeadless(arguments, std::cout);
         }
-        if (!arguments.Headless) {
-            std::cout << "Ovandrel: the windowed game is not built yet. Running headless instead.\n";
-        }
-        return app::RunProgram(arguments, std::cout);
+        if (arguments.Headless) return app::RunProgram(arguments, std::cout);
+        return app::RunWindowed(arguments, std::cout);
     } catch (const app::ArgumentError& error) {
         std::cerr << "ovandrel: " << error.what() << '\n';
         return 2;

@@ -33,7 +33,33 @@ TEST(Arguments, ReadsEveryOption) {
     EXPECT_FALSE(defaults.Headless);
     EXPECT_FALSE(defaults.Demo);
     EXPECT_EQ(defaults.Frames, Arguments::DefaultFrames);
+    EXPECT_FALSE(defaults.FramesGiven) << "a window stays until it is closed";
     EXPECT_FALSE(defaults.PreferencesFile);
+    EXPECT_EQ(defaults.WindowWidth, 540);
+    EXPECT_EQ(defaults.WindowHeight, 960);
+    EXPECT_FALSE(defaults.Screenshot);
+    EXPECT_FALSE(defaults.Scene);
+    EXPECT_EQ(defaults.BenchFrames, 0);
+}
+
+TEST(Arguments, ReadsTheWindowsOptions) {
+    const Arguments shot = ParseArguments({"--window", "720x1280", "--screenshot", "out/shot.png", "--frames", "5",
+                                           "--scene", "Level_two", "--command", "help"});
+    EXPECT_EQ(shot.WindowWidth, 720);
+    EXPECT_EQ(shot.WindowHeight, 1280);
+    EXPECT_EQ(shot.Screenshot, std::filesystem::path("out/shot.png"));
+    EXPECT_EQ(shot.Frames, 5);
+    EXPECT_TRUE(shot.FramesGiven);
+    EXPECT_EQ(shot.Scene, "Level_two");
+
+    const Arguments bench = ParseArguments({"--bench-frames", "300", "--window", "1x16384"});
+    EXPECT_EQ(bench.BenchFrames, 300);
+    EXPECT_EQ(bench.WindowWidth, 1);
+    EXPECT_EQ(bench.WindowHeight, 16384);
+
+    // A window without a frame count has room for any number of commands.
+    EXPECT_EQ(ParseArguments({"--command", "help", "--command", "help"}).Commands.size(), 2u);
+    EXPECT_EQ(ParseArguments({"--headless", "--scene", "LobbyScene"}).Scene, "LobbyScene");
 }
 
 TEST(Arguments, RefusesWhatItCannotRunWith) {
@@ -45,6 +71,25 @@ TEST(Arguments, RefusesWhatItCannotRunWith) {
         {{"--fast"}, "unknown option '--fast'"},
         {{"--frames", "0"}, "'--frames' must be more than 0, not 0"},
         {{"--frames", "1", "--command", "help"}, "'--frames' 1 is too few for 1 '--command' (they run from frame 2, one a frame)"},
+        {{"--window", "0x5"}, "'--window' needs sides from 1 to 16384, not 0x5"},
+        {{"--window", "540x16385"}, "'--window' needs sides from 1 to 16384, not 540x16385"},
+        {{"--window", "-540x960"}, "'--window' needs sides from 1 to 16384, not -540x960"},
+        {{"--window", "abc"}, "'--window' expects WIDTHxHEIGHT, such as 540x960, not 'abc'"},
+        {{"--window", "540x"}, "'--window' expects WIDTHxHEIGHT, such as 540x960, not '540x'"},
+        {{"--window", "540X960"}, "'--window' expects WIDTHxHEIGHT, such as 540x960, not '540X960'"},
+        {{"--window", "540x960x2"}, "'--window' expects WIDTHxHEIGHT, such as 540x960, not '540x960x2'"},
+        {{"--window"}, "'--window' needs a value"},
+        {{"--screenshot", ""}, "'--screenshot' needs a file"},
+        {{"--screenshot", "a.png", "--headless"}, "'--screenshot' needs a window, not '--headless'"},
+        {{"--bench-frames", "10", "--demo"}, "'--bench-frames' needs a window, not '--demo'"},
+        {{"--bench-frames", "0"}, "'--bench-frames' must be more than 0, not 0"},
+        {{"--bench-frames", "ten"}, "'--bench-frames' expects a number, not 'ten'"},
+        {{"--bench-frames", "10", "--screenshot", "a.png"}, "'--screenshot' and '--bench-frames' cannot run together"},
+        {{"--bench-frames", "2", "--command", "help", "--command", "help"},
+         "'--bench-frames' 2 is too few for 2 '--command' (they run from frame 2, one a frame)"},
+        {{"--screenshot", "a.png", "--frames", "1", "--command", "help"},
+         "'--frames' 1 is too few for 1 '--command' (they run from frame 2, one a frame)"},
+        {{"--scene", ""}, "'--scene' needs a scene name"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
