@@ -115,6 +115,7 @@ int RunWindowed(const Arguments& arguments, std::ostream& out) {
     engine::EngineOptions clock{.RealTime = !screenshot, .TargetFrameRate = bench ? 0 : 60};
     Program program(arguments, clock);
     engine::sdl::WindowedLoop loop(*window, program.Engine());
+    loop.SetOverlay(&program.Engine().Gui());  // what components draw in the immediate-mode step
     out << program.StartLine() << '\n';
     program.LoadFirstScene();
     // The root service sets the game's frame rate when it wakes; a benchmark measures uncapped frames.
