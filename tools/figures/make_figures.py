@@ -476,20 +476,24 @@ def write_animation():
 # --- The viewer scene --------------------------------------------------------------------------
 
 def viewer_scene():
-    objects = [
-        {"name": "Camera", "position": [0, 7.2, -10.5], "rotation": {"euler": [24, 0, 0]},
-         "components": [{"type": "Camera", "fields": {"FieldOfView": 50, "Sky": True}}]},
-        {"name": "Sun", "rotation": {"euler": [50, -30, 0]},
-         "components": [{"type": "DirectionalLight", "fields": {"Direction": [-0.4, -1.0, 0.6]}}]},
-        {"name": "Fog", "components": [{"type": "Fog", "fields": {"Color": [0.82, 0.91, 1.0, 1], "Start": 25, "End": 70}}]},
-        part("Ground", [0, -0.05, 6], [mesh("Box", [14, 0.1, 26], [0.55, 0.82, 0.45, 1.0])]),
-    ]
     spacing_x, spacing_z, rise = 1.05, 1.6, 0.55
+    objects = [
+        {"name": "Camera", "position": [0, 6.4, -9.6], "rotation": {"euler": [17, 0, 0]},
+         "components": [{"type": "Camera", "fields": {"FieldOfView": 52, "Sky": True}}]},
+        {"name": "Sun", "components": [{"type": "DirectionalLight", "fields": {"Direction": [-0.4, -1.0, 0.6]}}]},
+        {"name": "Fog", "components": [{"type": "Fog", "fields": {"Color": [0.82, 0.91, 1.0, 1], "Start": 25, "End": 70}}]},
+        part("Ground", [0, -0.08, 6], [mesh("Box", [14, 0.1, 26], [0.55, 0.82, 0.45, 1.0])]),
+    ]
     for row, mask in enumerate(MASKS):
         z, y = row * spacing_z, row * rise
-        objects.append(part(f"Tier_{mask}", [0, y / 2 - 0.05, z], [mesh("Box", [len(COLOURS) * spacing_x + 1.6, y + 0.1, spacing_z], [0.93, 0.93, 0.96, 1.0] if row % 2 == 0 else [0.86, 0.88, 0.94, 1.0])]))
-        objects.append(part(f"Label_{mask}", [-(len(COLOURS) / 2) * spacing_x - 0.25, y + 0.35, z - 0.3],
-                            [{"type": "TextMesh", "fields": {"Text": mask, "Size": 0.28, "Color": [0.15, 0.17, 0.25, 1]}}]))
+        tier = [0.93, 0.93, 0.96, 1.0] if row % 2 == 0 else [0.86, 0.88, 0.94, 1.0]
+        objects.append(part(f"Tier_{mask}", [0, y / 2 - 0.05, z],
+                            [mesh("Box", [len(COLOURS) * spacing_x + 1.6, y + 0.1, spacing_z], tier)]))
+        # The row's name on the riser in front of it (on the ground for the first row).
+        label_y = y - rise / 2 - 0.1 if row else 0.05
+        objects.append(part(f"Label_{mask}", [0, round(label_y, 3), round(z - spacing_z / 2 - 0.05, 3)],
+                            [{"type": "TextMesh", "fields": {"Text": mask.replace("_", " "), "Size": 0.26,
+                                                             "Color": [0.15, 0.17, 0.25, 1]}}]))
         for column, (colour, _) in enumerate(COLOURS):
             figure = stickman(colour, mask)
             figure["name"] = f"{colour}_{mask}"

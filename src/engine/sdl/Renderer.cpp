@@ -18,7 +18,8 @@ using render::RenderList;
 namespace {
 
 // Meshes: the primitive's vertex (placed by the instance's shape), lit by the directional light
-// with wrap-around (half-Lambert) shading squared for a soft falloff, a rim at the silhouette,
+// with wrap-around (half-Lambert) shading squared for a soft falloff, filling what the ambient
+// light leaves so lit faces keep their saturated colour, a rim at the silhouette,
 // and linear fog by distance. The soft light varies slowly over a face, so it is worked out per
 // vertex: the fragments only pass the colour on, as cheap as flat colour on a software renderer.
 constexpr const char* MeshVertexShader = R"(
@@ -50,7 +51,10 @@ void main() {
         float wrap = dot(normal, -uLightDirection) * 0.5 + 0.5;
         vec3 toCamera = normalize(uCamera - position.xyz);
         float rim = pow(1.0 - clamp(dot(normal, toCamera), 0.0, 1.0), 3.0) * 0.35;
-        colour = colour * (uAmbient + uLightColour * (wrap * wrap)) + rim * uLightColour * (0.5 + 0.5 * colour);
+        // The light fills what the ambient leaves, so a face turned to it shows its own colour
+        // rather than a washed-out one.
+        vec3 light = uAmbient + (vec3(1.0) - uAmbient) * uLightColour * (wrap * wrap);
+        colour = colour * light + rim * uLightColour * (0.5 + 0.5 * colour);
     }
     float fog = uFog.z * clamp((distance(uCamera, position.xyz) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     vColour = vec4(mix(colour, uFogColour, fog), iColour.a);
