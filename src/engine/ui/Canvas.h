@@ -19,7 +19,9 @@ enum class CanvasScaleMode {
 };
 
 /// The root of a UI tree: it covers the whole screen and lays its children out in reference
-/// units. Canvases with a higher sort order are drawn (and hit) above lower ones.
+/// units (canvas units: origin at the bottom-left, y up, `ScaleFactor` screen pixels each; how
+/// they relate to a window's points and pixels is set out in ScreenCoordinates.h). Canvases with a
+/// higher sort order are drawn (and hit) above lower ones.
 class Canvas : public Component {
 public:
     /// The resolution the UI is designed for, in reference units.

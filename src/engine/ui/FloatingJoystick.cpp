@@ -37,6 +37,7 @@ void FloatingJoystick::Prepare() {
 void FloatingJoystick::ResetInput() {
     _output = Vector2(0.0f);
     _owner = -1;
+    _direct.reset();
     if (Handle) Handle->AnchoredPosition = Vector2(0.0f);
 }
 
@@ -70,7 +71,43 @@ void FloatingJoystick::OnPointerMove(const PointerEvent& event) {
 }
 
 void FloatingJoystick::OnPointerUp(const PointerEvent& event) {
-    if (event.PointerId == _owner) ApplyRelease();
+    if (event.PointerId != _owner) return;
+    const std::optional<Vector2> direct = _direct;
+    ApplyRelease();
+    if (direct) {
+        _direct = direct;
+        FollowDirectValue();
+    }
+}
+
+void FloatingJoystick::SetDirectValue(const Vector2& value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y)) {
+        throw util::ArgumentException("a joystick's direct value must be finite", "value");
+    }
+    if (!IsActiveAndEnabled()) return;
+    Prepare();
+    const bool starting = !_direct;
+    // Clamped to the unit disc once the axes are applied, as a drag is.
+    _direct = value;
+    if (_owner >= 0) return;  // the pointer wins while held
+    if (starting) {
+        FollowDirectValue();
+    } else {
+        Deflect(*_direct);
+    }
+}
+
+void FloatingJoystick::ClearDirectValue() {
+    if (!_direct) return;
+    _direct.reset();
+    if (_owner < 0) ApplyRelease();
+}
+
+void FloatingJoystick::FollowDirectValue() {
+    Require(Background, "background").AnchoredPosition = _restPosition;
+    Require(Handle, "handle");
+    Show();
+    Deflect(*_direct);
 }
 
 void FloatingJoystick::ApplyRelease() {
@@ -84,10 +121,13 @@ void FloatingJoystick::ApplyRelease() {
 }
 
 void FloatingJoystick::Follow(const Vector2& pixels) {
-    if (!(Radius > 0.0f)) throw util::InvalidOperationException("the joystick on '" + GetTransform().Path() + "' needs a positive radius");
     RectTransform& background = Require(Background, "background");
     const Vector2 pointer = background.GetCanvas().ScreenToCanvas(pixels);
-    Vector2 input = (pointer - background.CanvasRect().Center()) / Radius;
+    Deflect((pointer - background.CanvasRect().Center()) / Radius);
+}
+
+void FloatingJoystick::Deflect(Vector2 input) {
+    if (!(Radius > 0.0f)) throw util::InvalidOperationException("the joystick on '" + GetTransform().Path() + "' needs a positive radius");
     if (Axes == JoystickAxes::HorizontalOnly) input.y = 0.0f;
     if (Axes == JoystickAxes::VerticalOnly) input.x = 0.0f;
     const float length = glm::length(input);

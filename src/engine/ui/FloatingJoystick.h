@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/core/Component.h"
 #include "engine/core/FieldList.h"
 #include "engine/core/Math.h"
@@ -25,6 +27,11 @@ enum class JoystickRelease { Hide, ReturnToRest };
 /// the finger; the handle, a child of the background, follows the finger up to `Radius` from
 /// that centre. One pointer owns the stick from down to up; other
 /// pointers are ignored meanwhile. Outputs are in −1..1; below the dead zone they are 0.
+///
+/// Keys (or any other source) steer the stick through a direct value instead of a pointer: it
+/// goes through the same dead zone, axes and snapping as a drag and shows the stick at its rest
+/// position with the handle deflected. A pointer that takes the stick wins while it is held; when
+/// it goes up a direct value still set takes over again.
 class FloatingJoystick : public Component, public PointerHandler {
 public:
     /// The stick's base, moved under the finger (shown and hidden with the stick).
@@ -53,7 +60,19 @@ public:
     /// The pointer that owns the stick, −1 for none.
     int OwnerPointer() const noexcept { return _owner; }
 
-    /// Zeroes the outputs, centres the handle and lets go of the pointer (the stick stays where it is).
+    /// Whether a direct value is set (it steers the stick unless a pointer holds it).
+    bool HasDirectValue() const noexcept { return _direct.has_value(); }
+    /// Steers the stick by `value` (in radii from the centre) as if the handle were pushed that
+    /// far: the same axes, clamping to the unit disc, dead zone and snapping as a drag, the stick
+    /// shown at its rest position with the handle deflected. While a pointer holds the stick the
+    /// value is kept for when it lets go. Ignored while the stick is not active and enabled.
+    void SetDirectValue(const Vector2& value);
+    /// Forgets the direct value; unless a pointer holds the stick, it is released as when a
+    /// pointer goes up (hidden or back at rest, the outputs zero).
+    void ClearDirectValue();
+
+    /// Zeroes the outputs, centres the handle and lets go of the pointer and of a direct value
+    /// (the stick stays where it is).
     void ResetInput();
     /// Shows the background (and with it the handle).
     void Show();
@@ -80,12 +99,17 @@ public:
 private:
     /// Recomputes the outputs and the handle for the pointer at `pixels`.
     void Follow(const Vector2& pixels);
+    /// Recomputes the outputs and the handle for a deflection of `input` radii from the centre.
+    void Deflect(Vector2 input);
+    /// Puts the stick at rest, shown, and deflects it by the direct value.
+    void FollowDirectValue();
     void ApplyRelease();
     /// Once, before first use: notes the rest position and hides a stick that hides on release.
     void Prepare();
     RectTransform& Require(RectTransform* part, const char* name) const;
 
     Vector2 _output{0.0f};
+    std::optional<Vector2> _direct;
     Vector2 _restPosition{0.0f};
     int _owner = -1;
     bool _prepared = false;

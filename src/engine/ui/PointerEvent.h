@@ -9,7 +9,8 @@ class GameObject;
 namespace engine::ui {
 
 /// One pointer (finger or mouse button) event, as handlers receive it. Positions are in screen
-/// pixels from the bottom-left corner.
+/// pixels from the bottom-left corner, y up (a window's pointer positions become them through
+/// ScreenCoordinates.h).
 struct PointerEvent {
     /// Which pointer: each finger keeps its id from down to up.
     int PointerId = 0;

@@ -1,5 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
+#include <cmath>
+#include <utility>
+
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -13,13 +16,17 @@ Canvas& RectTransform::GetCanvas() const {
     return *canvas;
 }
 
+RectTransform::Placement RectTransform::ParentPlacement() const {
+    for (const Transform* at = GetTransform().Parent(); at; at = at->Parent()) {
+        if (auto* rect = at->Owner().GetComponent<RectTransform>()) return rect->Place();
+        if (auto* canvas = at->Owner().GetComponent<Canvas>()) return {canvas->CanvasRect(), {}};
+    }
+    return {GetCanvas().CanvasRect(), {}};  // raises: not under a canvas
+}
+
 Rect RectTransform::ParentRect() const {
     if (auto* own = Owner().GetComponent<Canvas>()) return own->CanvasRect();
-    for (const Transform* at = GetTransform().Parent(); at; at = at->Parent()) {
-        if (auto* rect = at->Owner().GetComponent<RectTransform>()) return rect->CanvasRect();
-        if (auto* canvas = at->Owner().GetComponent<Canvas>()) return canvas->CanvasRect();
-    }
-    return GetCanvas().CanvasRect();  // raises: not under a canvas
+    return ParentPlacement().Laid;
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& parent) const {
@@ -28,16 +35,78 @@ Vector2 RectTransform::AnchorReference(const Rect& parent) const {
     return low + (high - low) * Pivot;
 }
 
-Rect RectTransform::CanvasRect() const {
-    // The canvas's own rectangle always covers the screen.
-    if (auto* own = Owner().GetComponent<Canvas>()) return own->CanvasRect();
-    const Rect parent = ParentRect();
-    const Vector2 size = parent.Size() * (AnchorMax - AnchorMin) + SizeDelta;
-    const Vector2 min = AnchorReference(parent) + AnchoredPosition - size * Pivot;
-    return {min.x, min.y, size.x, size.y};
+RectTransform::Placement RectTransform::Place() const {
+    // The canvas's own rectangle always covers the screen, unturned and unscaled.
+    if (auto* own = Owner().GetComponent<Canvas>()) return {own->CanvasRect(), {}};
+    const Placement parent = ParentPlacement();
+    const Vector2 size = parent.Laid.Size() * (AnchorMax - AnchorMin) + SizeDelta;
+    const Vector2 min = AnchorReference(parent.Laid) + AnchoredPosition - size * Pivot;
+    const Rect laid{min.x, min.y, size.x, size.y};
+
+    // Scale, then turn, about the pivot: the turn's effect in the screen plane is the top-left
+    // 2 x 2 block of its matrix (a turn about z stays a turn, a tilt about x or y foreshortens).
+    const Transform& transform = GetTransform();
+    const glm::mat3 turn = glm::mat3_cast(transform.LocalRotation());
+    const Vector3& scale = transform.LocalScale();
+    const glm::mat2 local{Vector2(turn[0]) * scale.x, Vector2(turn[1]) * scale.y};
+    const Vector2 pivot = min + size * Pivot;
+    const Mapping& above = parent.Shown;
+    return {laid, {above.Linear * local, above(pivot - local * pivot)}};
 }
 
+Rect RectTransform::CanvasRect() const { return Place().Laid; }
+
 Rect RectTransform::ScreenRect() const { return CanvasRect().Scaled(GetCanvas().ScaleFactor()); }
+
+std::array<Vector2, 4> RectTransform::CanvasCorners() const {
+    const Placement placement = Place();
+    return placement.Shown.Corners(placement.Laid);
+}
+
+RectTransform::Mapping RectTransform::ToScreen(const Mapping& shown) const {
+    const float factor = GetCanvas().ScaleFactor();
+    return {shown.Linear * factor, shown.Offset * factor};
+}
+
+RectTransform::Mapping RectTransform::ScreenMapping() const { return ToScreen(Place().Shown); }
+
+std::array<Vector2, 4> RectTransform::ScreenCorners() const {
+    const Placement placement = Place();
+    return ToScreen(placement.Shown).Corners(placement.Laid);
+}
+
+Rect RectTransform::ScreenBounds() const {
+    const std::array<Vector2, 4> corners = ScreenCorners();
+    Vector2 low = corners[0];
+    Vector2 high = corners[0];
+    for (const Vector2& corner : corners) {
+        low = glm::min(low, corner);
+        high = glm::max(high, corner);
+    }
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
+bool RectTransform::ContainsScreenPoint(const Vector2& pixels) const {
+    std::array<Vector2, 4> corners = ScreenCorners();
+    const auto cross = [](const Vector2& a, const Vector2& b) { return a.x * b.y - a.y * b.x; };
+    // The rectangle maps to a parallelogram; a mirrored one runs clockwise: walk it the other way.
+    const float area = cross(corners[1] - corners[0], corners[3] - corners[0]);
+    if (!(std::abs(area) > 0.0f)) return false;  // no area (a zero scale) or not a number
+    if (area < 0.0f) std::swap(corners[1], corners[3]);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vector2& from = corners[i];
+        const Vector2 edge = corners[(i + 1) % corners.size()] - from;
+        const float side = cross(edge, pixels - from);  // positive inside
+        if (side > 0.0f) continue;
+        if (side < 0.0f) return false;
+        // On the edge: it belongs to the rectangle when it faces left, or straight down, so that
+        // two rectangles sharing an edge never both hold a point on it.
+        const Vector2 outward{edge.y, -edge.x};
+        const bool held = outward.x < 0.0f || (outward.x == 0.0f && outward.y < 0.0f);
+        if (!held) return false;
+    }
+    return true;
+}
 
 Vector2 RectTransform::PivotPosition() const {
     const Rect rect = CanvasRect();

@@ -14,7 +14,8 @@ enum class ScreenOrientation { Portrait, Landscape };
 
 /// The display the UI is laid out for: resolution in pixels, safe area, DPI. The windowed layer
 /// (or a test) owns one, installs it with `Screen::Scope` and updates it when the window or the
-/// device changes. Pixel coordinates start at the bottom-left corner and grow right and up.
+/// device changes. Pixel coordinates start at the bottom-left corner and grow right and up; a
+/// window's pointer and drawing coordinates are converted to and from them in ScreenCoordinates.h.
 class Screen {
 public:
     /// A portrait phone screen of 1080 × 1920 pixels at 440 DPI, all of it safe.

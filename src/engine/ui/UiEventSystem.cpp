@@ -76,7 +76,7 @@ Graphic* UiEventSystem::Raycast(const Vector2& position) const {
             if (!graphic.RaycastTarget || !graphic.IsActiveAndEnabled()) continue;
             if (Canvas::Of(graphic.Owner()) != *canvas) continue;  // belongs to a nested canvas
             const auto* rect = graphic.Owner().GetComponent<RectTransform>();
-            if (!rect || !rect->ScreenRect().Contains(position)) continue;
+            if (!rect || !rect->ContainsScreenPoint(position)) continue;
             if (!CanvasGroup::AllowsRaycasts(graphic.Owner())) continue;
             return &graphic;
         }

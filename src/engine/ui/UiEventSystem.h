@@ -17,7 +17,8 @@ class PointerHandler;
 /// `PointerMove` and `PointerUp` record it, and the engine's input hook delivers it at the start
 /// of the next frame, in the order it came (`ProcessQueued` delivers it at once).
 ///
-/// A pointer hits the topmost graphic under it that is a raycast target: canvases by sort order,
+/// A pointer hits the topmost graphic under it that is a raycast target, on its rectangle as shown
+/// (turned and scaled, `RectTransform::ContainsScreenPoint`): canvases by sort order,
 /// then within a canvas by hierarchy order (later objects are on top). Inactive objects, disabled
 /// graphics and graphics under a group that does not block raycasts are skipped. The event goes
 /// to the first active handler on the hit object or its ancestors; under a group that is not

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "UiTestSupport.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/ui/FloatingJoystick.h"
@@ -87,7 +90,93 @@ TEST(FloatingJoystick, TurnsTheFingersOffsetIntoAxes) {
         scene.ui.events.PointerUp(1, JoystickScene::Px(down + c.offset));
         scene.ui.engine.RunFrame();
         ExpectOutput(stick, {0, 0}, c.what);
+
+        // A direct value of the same deflection (in radii) comes out the same.
+        const std::string direct = std::string(c.what) + ", as a direct value";
+        stick.SetDirectValue(c.offset / stick.Radius);
+        ExpectOutput(stick, c.output, direct);
+        EXPECT_NEAR(scene.handle->AnchoredPosition.x, c.handle.x, 1e-3f) << direct;
+        EXPECT_NEAR(scene.handle->AnchoredPosition.y, c.handle.y, 1e-3f) << direct;
+        stick.ClearDirectValue();
+        ExpectOutput(stick, {0, 0}, direct);
     }
+}
+
+TEST(FloatingJoystick, ADirectValueShowsTheStickAtRestAndGivesWayToAPointer) {
+    JoystickScene scene;
+    FloatingJoystick& stick = *scene.stick;
+    UiEventSystem& events = scene.ui.events;
+    scene.background->AnchoredPosition = {0, -200};  // rests at (540, 280)
+    scene.ui.engine.RunFrame();
+    EXPECT_FALSE(stick.IsShown());
+    EXPECT_FALSE(stick.HasDirectValue());
+
+    stick.SetDirectValue({0, 1});
+    EXPECT_TRUE(stick.HasDirectValue());
+    EXPECT_TRUE(stick.IsShown());
+    EXPECT_FALSE(stick.IsHeld());
+    ExpectOutput(stick, {0, 1}, "up");
+    EXPECT_TRUE(RectNear(scene.background->CanvasRect(), {390, 130, 300, 300})) << "at rest";
+    EXPECT_TRUE(RectNear(scene.handle->CanvasRect(), {480, 320, 120, 120})) << "pushed up by the radius";
+    stick.SetDirectValue({-2, 0});
+    ExpectOutput(stick, {-1, 0}, "clamped to the unit disc");
+
+    // A finger takes the stick and wins while it is held, whatever the keys say.
+    events.PointerDown(1, JoystickScene::Px({800, 600}));
+    events.PointerMove(1, JoystickScene::Px({800, 550}));
+    scene.ui.engine.RunFrame();
+    EXPECT_EQ(stick.OwnerPointer(), 1);
+    ExpectOutput(stick, {0, -0.5f}, "the finger's");
+    EXPECT_TRUE(RectNear(scene.background->CanvasRect(), {650, 450, 300, 300})) << "under the finger";
+    stick.SetDirectValue({1, 0});
+    ExpectOutput(stick, {0, -0.5f}, "the finger still wins");
+    EXPECT_TRUE(RectNear(scene.handle->CanvasRect(), {740, 490, 120, 120})) << "under the finger";
+
+    // When it goes up, the keys still pressed take over again at the rest position.
+    events.PointerUp(1, JoystickScene::Px({800, 550}));
+    scene.ui.engine.RunFrame();
+    EXPECT_FALSE(stick.IsHeld());
+    EXPECT_TRUE(stick.IsShown());
+    ExpectOutput(stick, {1, 0}, "the direct value again");
+    EXPECT_TRUE(RectNear(scene.background->CanvasRect(), {390, 130, 300, 300}));
+
+    // Letting go of the keys releases the stick: it hides.
+    stick.ClearDirectValue();
+    EXPECT_FALSE(stick.HasDirectValue());
+    ExpectOutput(stick, {0, 0}, "cleared");
+    EXPECT_FALSE(stick.IsShown());
+    EXPECT_EQ(scene.handle->AnchoredPosition, Vector2(0.0f));
+
+    // Cleared while a finger holds it, the finger keeps it and its release is the usual one.
+    stick.SetDirectValue({0, -1});
+    events.PointerDown(2, JoystickScene::Px({300, 300}));
+    events.PointerMove(2, JoystickScene::Px({350, 300}));
+    scene.ui.engine.RunFrame();
+    stick.ClearDirectValue();
+    ExpectOutput(stick, {0.5f, 0}, "the finger's, after clearing");
+    EXPECT_TRUE(stick.IsShown());
+    events.PointerUp(2, JoystickScene::Px({350, 300}));
+    scene.ui.engine.RunFrame();
+    ExpectOutput(stick, {0, 0}, "released");
+    EXPECT_FALSE(stick.IsShown());
+
+    // A stick that returns to rest goes back there; a reset or turning off forgets the value.
+    stick.Release = JoystickRelease::ReturnToRest;
+    stick.SetDirectValue({0.5f, 0});
+    stick.ClearDirectValue();
+    EXPECT_TRUE(stick.IsShown());
+    EXPECT_EQ(scene.background->AnchoredPosition, Vector2(0, -200));
+    stick.SetDirectValue({0.5f, 0});
+    stick.ResetInput();
+    EXPECT_FALSE(stick.HasDirectValue());
+    ExpectOutput(stick, {0, 0}, "reset");
+    stick.SetDirectValue({0.5f, 0});
+    stick.SetEnabled(false);
+    EXPECT_FALSE(stick.HasDirectValue());
+    stick.SetDirectValue({0.5f, 0});
+    EXPECT_FALSE(stick.HasDirectValue()) << "ignored while turned off";
+    ExpectOutput(stick, {0, 0}, "turned off");
+    EXPECT_THROW(stick.SetDirectValue({std::nanf(""), 0}), util::ArgumentException);
 }
 
 TEST(FloatingJoystick, MeasuresFromWhereTheBackgroundIsDrawnWhateverItsPivot) {

@@ -227,6 +227,69 @@ TEST(PointerRouting, PointersAreTrackedApartAndAHandlerMayGoAwayMidPress) {
     EXPECT_FALSE(ui.events.IsPointerDown(2));
 }
 
+TEST(PointerRouting, HitsARectangleWhereItIsShownTurnedAndScaled) {
+    UiScene ui;
+    ui.Panel("Back", {0, 0, 1080, 1920});
+    // A 200 × 100 button centred on (500, 500), a 100 × 100 card centred on (500, 1000) holding a
+    // 40 × 40 badge at its top-right corner, and two panels meeting edge to edge at x = 800.
+    RectTransform& button = ui.Panel("Button", {400, 450, 200, 100});
+    button.Pivot = {0.5f, 0.5f};
+    button.AnchoredPosition = {500, 500};
+    RectTransform& card = ui.Panel("Card", {450, 950, 100, 100});
+    card.Pivot = {0.5f, 0.5f};
+    card.AnchoredPosition = {500, 1000};
+    RectTransform& badge = ui.Panel("Badge", {60, 60, 40, 40}, &card.GetTransform());
+    ui.Panel("Left", {700, 1500, 100, 100});
+    ui.Panel("Right", {800, 1500, 100, 100});
+    Transform& turnable = button.GetTransform();
+    ui.engine.RunFrame();
+
+    const struct {
+        const char* what;
+        Vector3 scale;
+        float degrees;
+        Vector2 point;
+        const char* hit;
+    } cases[] = {
+        {"as laid out: inside", Vector3(1), 0, {599, 549}, "Button"},
+        {"as laid out: just outside", Vector3(1), 0, {610, 500}, "Back"},
+        {"pulsed to 1.2: its enlarged rim", Vector3(1.2f), 0, {610, 555}, "Button"},
+        {"pulsed to 1.2: beyond it", Vector3(1.2f), 0, {625, 500}, "Back"},
+        {"shrunk: its old rim is free", Vector3(0.5f), 0, {580, 500}, "Back"},
+        {"quarter turn: now tall", Vector3(1), 90, {500, 590}, "Button"},
+        {"quarter turn: no longer wide", Vector3(1), 90, {590, 500}, "Back"},
+        {"eighth turn: a corner swung in", Vector3(1), 45, {540, 570}, "Button"},
+        {"eighth turn: a corner swung out", Vector3(1), 45, {595, 455}, "Back"},
+        {"mirrored: still hit", {-1, 1, 1}, 0, {590, 540}, "Button"},
+        {"scaled to nothing: not even at its pivot", Vector3(0), 0, {500, 500}, "Back"},
+        {"flat on one axis", {1, 0, 1}, 0, {500, 500}, "Back"},
+    };
+    for (const auto& c : cases) {
+        turnable.SetLocalScale(c.scale);
+        turnable.SetLocalRotation(EulerDegrees({0, 0, c.degrees}));
+        EXPECT_EQ(NameOf(ui.events.Raycast(c.point)), c.hit) << c.what;
+    }
+
+    // The badge turns with its card about the card's centre: a half turn puts it bottom-left.
+    card.GetTransform().SetLocalRotation(EulerDegrees({0, 0, 180}));
+    EXPECT_EQ(NameOf(ui.events.Raycast({540, 1040})), "Card") << "where the badge was laid out";
+    EXPECT_EQ(NameOf(ui.events.Raycast({460, 960})), "Badge");
+    EXPECT_TRUE(RectNear(badge.ScreenBounds(), {450, 950, 40, 40}));
+
+    // Edges are shared as by unturned rectangles: the left and bottom belong, the right and top do not.
+    EXPECT_EQ(NameOf(ui.events.Raycast({800, 1550})), "Right");
+    EXPECT_EQ(NameOf(ui.events.Raycast({700, 1500})), "Left");
+    EXPECT_EQ(NameOf(ui.events.Raycast({750, 1600})), "Back");
+
+    // The whole path: a press on the pulsed button's rim reaches its handler.
+    turnable.SetLocalRotation(IdentityRotation());
+    turnable.SetLocalScale(Vector3(1.2f));
+    button.Owner().AddComponent<PointerProbe>();
+    PointerProbe::Log().clear();
+    Tap(ui, {610, 555});
+    EXPECT_EQ(PointerProbe::Log(), (Log{"Button.Down#1", "Button.Up#1", "Button.Click#1"}));
+}
+
 TEST(Button, ClicksOnlyWhenPressedAndReleasedOnIt) {
     UiScene ui;
     ui.Panel("Back", {0, 0, 1080, 1920});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "UiTestSupport.h"
 #include "util/Errors.h"
 
@@ -82,6 +84,110 @@ TEST(RectTransform, UsesTheNearestRectAboveAndTheCanvasAtTheTop) {
     GameObject& loose = ui.engine.GetWorld().CreateObject("Loose");
     auto& orphan = loose.AddComponent<RectTransform>();
     EXPECT_THROW(orphan.CanvasRect(), util::InvalidOperationException) << "a rect transform needs a canvas above";
+}
+
+/// Whether each corner is within `tolerance` of the expected one.
+::testing::AssertionResult CornersNear(const std::array<Vector2, 4>& actual, const std::array<Vector2, 4>& expected,
+                                       float tolerance = 1e-3f) {
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (std::abs(actual[i].x - expected[i].x) > tolerance || std::abs(actual[i].y - expected[i].y) > tolerance) {
+            return ::testing::AssertionFailure() << "corner " << i << " is (" << actual[i].x << ", " << actual[i].y
+                                                 << "), expected (" << expected[i].x << ", " << expected[i].y << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Quaternion TurnZ(float degrees) { return EulerDegrees({0, 0, degrees}); }
+
+TEST(RectTransform, ScalesAndTurnsAboutItsPivotAndPassesThatToItsChildren) {
+    UiScene ui(540, 960);  // a canvas unit is half a pixel
+    // A 400 × 200 parent centred on (300, 300), a 100 × 100 child at its bottom-left corner.
+    RectTransform& parent = ui.Box("Parent", {100, 200, 400, 200});
+    parent.Pivot = {0.5f, 0.5f};
+    parent.AnchoredPosition = {300, 300};
+    RectTransform& child = ui.Box("Child", {0, 0, 100, 100}, &parent.GetTransform());
+    Transform& parentTransform = parent.GetTransform();
+    Transform& childTransform = child.GetTransform();
+
+    const struct {
+        const char* what;
+        Vector3 parentScale;
+        Quaternion parentTurn;
+        Vector3 childScale;
+        Quaternion childTurn;
+        std::array<Vector2, 4> parentCorners;
+        std::array<Vector2, 4> childCorners;
+    } cases[] = {
+        {"untouched", Vector3(1), TurnZ(0), Vector3(1), TurnZ(0),
+         {{{100, 200}, {500, 200}, {500, 400}, {100, 400}}},
+         {{{100, 200}, {200, 200}, {200, 300}, {100, 300}}}},
+        {"parent scaled: the child too, about the parent's pivot", {2, 0.5f, 7}, TurnZ(0), Vector3(1), TurnZ(0),
+         {{{-100, 250}, {700, 250}, {700, 350}, {-100, 350}}},
+         {{{-100, 250}, {100, 250}, {100, 300}, {-100, 300}}}},
+        {"both scaled: the child's own about its pivot (bottom-left) on top", {2, 0.5f, 1}, TurnZ(0), {0.5f, 0.5f, 1},
+         TurnZ(0),
+         {{{-100, 250}, {700, 250}, {700, 350}, {-100, 350}}},
+         {{{-100, 250}, {0, 250}, {0, 275}, {-100, 275}}}},
+        {"parent a quarter turn left", Vector3(1), TurnZ(90), Vector3(1), TurnZ(0),
+         {{{400, 100}, {400, 500}, {200, 500}, {200, 100}}},
+         {{{400, 100}, {400, 200}, {300, 200}, {300, 100}}}},
+        {"child a quarter turn right about its corner", Vector3(1), TurnZ(0), Vector3(1), TurnZ(-90),
+         {{{100, 200}, {500, 200}, {500, 400}, {100, 400}}},
+         {{{100, 200}, {100, 100}, {200, 100}, {200, 200}}}},
+        {"mirrored child", Vector3(1), TurnZ(0), {-1, 1, 1}, TurnZ(0),
+         {{{100, 200}, {500, 200}, {500, 400}, {100, 400}}},
+         {{{100, 200}, {0, 200}, {0, 300}, {100, 300}}}},
+        {"scaled to nothing", Vector3(0), TurnZ(0), Vector3(1), TurnZ(0),
+         {{{300, 300}, {300, 300}, {300, 300}, {300, 300}}},
+         {{{300, 300}, {300, 300}, {300, 300}, {300, 300}}}},
+    };
+    for (const auto& c : cases) {
+        parentTransform.SetLocalScale(c.parentScale);
+        parentTransform.SetLocalRotation(c.parentTurn);
+        childTransform.SetLocalScale(c.childScale);
+        childTransform.SetLocalRotation(c.childTurn);
+        EXPECT_TRUE(CornersNear(parent.CanvasCorners(), c.parentCorners)) << c.what;
+        EXPECT_TRUE(CornersNear(child.CanvasCorners(), c.childCorners)) << c.what;
+        std::array<Vector2, 4> pixels = c.childCorners;
+        for (Vector2& corner : pixels) corner *= 0.5f;
+        EXPECT_TRUE(CornersNear(child.ScreenCorners(), pixels)) << c.what;
+        // The layout itself is untouched by the turn and the scale.
+        EXPECT_TRUE(RectNear(parent.CanvasRect(), {100, 200, 400, 200})) << c.what;
+        EXPECT_TRUE(RectNear(child.CanvasRect(), {100, 200, 100, 100})) << c.what;
+        EXPECT_TRUE(RectNear(child.ScreenRect(), {50, 100, 50, 50})) << c.what;
+    }
+}
+
+TEST(RectTransform, AnEighthTurnStandsOnACornerWithinItsBounds) {
+    UiScene ui(540, 960);
+    RectTransform& box = ui.Box("Box", {450, 450, 100, 100});
+    box.Pivot = {0.5f, 0.5f};
+    box.AnchoredPosition = {500, 500};
+    box.GetTransform().SetLocalRotation(TurnZ(45));
+    const float h = 50.0f * std::sqrt(2.0f);
+    EXPECT_TRUE(CornersNear(box.CanvasCorners(), {{{500, 500 - h}, {500 + h, 500}, {500, 500 + h}, {500 - h, 500}}}));
+    EXPECT_TRUE(RectNear(box.ScreenBounds(), {(500 - h) / 2, (500 - h) / 2, h, h}));
+
+
+    // Anything laid out in the box (a picture's drawn area, a line of text) maps the same way,
+    // and the map tells how large and how turned it is shown: here under a parent scaled by 3.
+    RectTransform& holder = ui.Box("Holder", {0, 0, 1080, 1920});
+    box.GetTransform().SetParent(&holder.GetTransform(), false);
+    holder.GetTransform().SetLocalScale({3, 3, 1});
+    const RectTransform::Mapping shown = box.ScreenMapping();
+    EXPECT_NEAR(shown.Scale().x, 1.5f, 1e-5f) << "3 times, at half a pixel a unit";
+    EXPECT_NEAR(shown.Scale().y, 1.5f, 1e-5f);
+    EXPECT_NEAR(shown.Rotation(), std::acos(-1.0f) / 4, 1e-5f);
+    EXPECT_TRUE(CornersNear(shown.Corners(box.CanvasRect()), box.ScreenCorners()));
+    const Vector2 centre = shown(Vector2(500, 500));
+    EXPECT_NEAR(centre.x, 750.0f, 1e-3f) << "the box's centre, three times as far from the holder's corner";
+    EXPECT_NEAR(centre.y, 750.0f, 1e-3f);
+    box.GetTransform().SetParent(&ui.canvasObject.GetTransform(), false);
+
+    // A tilt about x is seen edge-on: its height shrinks by the cosine, its width stays.
+    box.GetTransform().SetLocalRotation(EulerDegrees({60, 0, 0}));
+    EXPECT_TRUE(RectNear(box.ScreenBounds(), {225, 237.5f, 50, 25}));
 }
 
 TEST(RectTransform, PlacesItsPivotAndExposesTheAnchoredPosition) {
