@@ -246,20 +246,36 @@ void Gui::DrawCanvases(const World& world, const ui::WindowMetrics& window) {
 }
 
 void Gui::DrawUiText(const UiDrawCommand& command) {
+    // The text is laid out in its quad's own frame, with the top-left corner where it is shown:
+    // along the top edge and down the left edge. A turned quad turns the glyphs after them.
+    const Vector2 topLeft = command.Corners[0];
+    Vector2 across = command.Corners[1] - topLeft;
+    Vector2 down = command.Corners[3] - topLeft;
+    const float width = glm::length(across), height = glm::length(down);
+    if (!(width > 0.0f) || !(height > 0.0f)) return;
+    across /= width;
+    down /= height;
+    const bool turned = std::abs(across.y) > 1e-4f || std::abs(down.x) > 1e-4f;
+
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
+    const int firstVertex = draw.VtxBuffer.Size;
     ImFont* font = FontFor(command.FontSize);
-    const ui::Rect bounds = command.Bounds();
     const std::vector<std::string_view> lines = LinesOf(command.Text);
     const float lineHeight = command.FontSize;
-    const float blockHeight = lineHeight * static_cast<float>(lines.size());
-    float top = bounds.Y + (bounds.Height - blockHeight) * command.Alignment.y;
+    float top = (height - lineHeight * static_cast<float>(lines.size())) * command.Alignment.y;
     for (const std::string_view line : lines) {
         const ImVec2 size =
             font->CalcTextSizeA(command.FontSize, FLT_MAX, 0.0f, line.data(), line.data() + line.size());
-        const float left = bounds.X + (bounds.Width - size.x) * command.Alignment.x;
-        draw.AddText(font, command.FontSize, ImVec2(std::round(left), std::round(top)), Packed(command.Colour),
-                     line.data(), line.data() + line.size());
+        Vector2 at = topLeft + Vector2((width - size.x) * command.Alignment.x, top);
+        if (!turned) at = glm::round(at);  // crisp glyphs on whole pixels
+        draw.AddText(font, command.FontSize, ToIm(at), Packed(command.Colour), line.data(), line.data() + line.size());
         top += lineHeight;
+    }
+    if (!turned) return;
+    for (int i = firstVertex; i < draw.VtxBuffer.Size; ++i) {
+        ImVec2& position = draw.VtxBuffer[i].pos;
+        const Vector2 local = Vector2(position.x, position.y) - topLeft;
+        position = ToIm(topLeft + across * local.x + down * local.y);
     }
 }
 

@@ -20,13 +20,13 @@ namespace {
 constexpr Color JoystickBackgroundColour{1.0f, 1.0f, 1.0f, 0.25f};
 constexpr Color JoystickHandleColour{1.0f, 1.0f, 1.0f, 0.6f};
 
-/// A rectangle in screen pixels as draw-pixel corners (top-left, top-right, bottom-right,
-/// bottom-left).
-std::array<Vector2, 4> CornersOf(const ui::Rect& screen, const ui::WindowMetrics& window) {
-    return {ui::ScreenToDraw(Vector2(screen.X, screen.Y + screen.Height), window),
-            ui::ScreenToDraw(Vector2(screen.X + screen.Width, screen.Y + screen.Height), window),
-            ui::ScreenToDraw(Vector2(screen.X + screen.Width, screen.Y), window),
-            ui::ScreenToDraw(Vector2(screen.X, screen.Y), window)};
+/// The corners of `rect` (canvas units, as laid out in `shown`'s rectangle) where they are shown,
+/// in draw pixels: top-left, top-right, bottom-right, bottom-left.
+std::array<Vector2, 4> CornersOf(const ui::RectTransform& shown, const ui::Rect& rect,
+                                 const ui::WindowMetrics& window) {
+    const std::array<Vector2, 4> screen = shown.ScreenMapping().Corners(rect);  // from the bottom-left, anticlockwise
+    return {ui::ScreenToDraw(screen[3], window), ui::ScreenToDraw(screen[2], window),
+            ui::ScreenToDraw(screen[1], window), ui::ScreenToDraw(screen[0], window)};
 }
 
 /// The look of the nearest button on `object` or above it, up to its canvas.
@@ -46,7 +46,7 @@ class CanvasWalk {
 public:
     CanvasWalk(const ui::Canvas& canvas, const ui::WindowMetrics& window,
                const std::map<const ui::RectTransform*, Color>& joystickParts, std::vector<UiDrawCommand>& out)
-        : _canvas(canvas), _window(window), _joystickParts(joystickParts), _out(out), _scale(canvas.ScaleFactor()) {}
+        : _canvas(canvas), _window(window), _joystickParts(joystickParts), _out(out) {}
 
     void Run() {
         // Depth first with a list of its own, so a deep hierarchy needs no stack.
@@ -74,7 +74,7 @@ private:
             hasGraphic = true;
             if (!graphic->Enabled()) continue;
             if (const auto* image = dynamic_cast<const ui::Image*>(graphic))
-                AddImage(*image);
+                AddImage(*image, *rect);
             else if (const auto* text = dynamic_cast<const ui::Text*>(graphic))
                 AddText(*text, *rect);
         }
@@ -82,7 +82,8 @@ private:
         if (auto part = _joystickParts.find(rect); part != _joystickParts.end()) {
             Color colour = part->second;
             colour.a *= ui::CanvasGroup::CombinedAlpha(object);
-            Add({.Shape = UiShape::Disc, .Corners = CornersOf(rect->ScreenRect(), _window), .Colour = colour}, object);
+            Add({.Shape = UiShape::Disc, .Corners = CornersOf(*rect, rect->CanvasRect(), _window), .Colour = colour},
+                object);
         }
     }
 
@@ -90,8 +91,8 @@ private:
         return ApplyButtonLook(graphic.DrawnColor(), LookOf(graphic.Owner(), _canvas));
     }
 
-    void AddImage(const ui::Image& image) {
-        UiDrawCommand command{.Corners = CornersOf(image.DrawnRect().Scaled(_scale), _window), .Colour = Tint(image)};
+    void AddImage(const ui::Image& image, const ui::RectTransform& rect) {
+        UiDrawCommand command{.Corners = CornersOf(rect, image.DrawnRect(), _window), .Colour = Tint(image)};
         if (!image.Sprite.Name.empty() || !image.Sprite.Path.empty()) {
             command.Shape = UiShape::Sprite;
             command.SpriteName = image.Sprite.Name;
@@ -104,10 +105,10 @@ private:
         if (text.Content.empty() || !(text.FontSize > 0.0f)) return;
         const Vector2 point = text.AlignmentPoint();  // y up: 1 is the top
         Add({.Shape = UiShape::Text,
-             .Corners = CornersOf(rect.ScreenRect(), _window),
+             .Corners = CornersOf(rect, rect.CanvasRect(), _window),
              .Colour = Tint(text),
              .Text = text.Content,
-             .FontSize = text.FontSize * _scale,
+             .FontSize = text.FontSize * rect.ScreenMapping().Scale().y,
              .Alignment = {point.x, 1.0f - point.y}},
             text.Owner());
     }
@@ -122,7 +123,6 @@ private:
     const ui::WindowMetrics& _window;
     const std::map<const ui::RectTransform*, Color>& _joystickParts;
     std::vector<UiDrawCommand>& _out;
-    float _scale;
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ enum class UiShape {
 /// One thing the screen UI draws, in draw pixels (top-left origin, y down), in the order drawn.
 struct UiDrawCommand {
     UiShape Shape = UiShape::Quad;
-    /// The quad's corners: top-left, top-right, bottom-right, bottom-left (clockwise on screen).
+    /// The quad's corners as shown (turned and scaled with the rect transforms): top-left,
+    /// top-right, bottom-right, bottom-left of the rectangle as laid out.
     std::array<Vector2, 4> Corners{};
     /// The final colour: the graphic's tint, its button's look and the groups' opacity applied.
     Color Colour;

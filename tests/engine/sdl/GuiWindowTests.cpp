@@ -262,6 +262,25 @@ TEST_F(GuiWindow, TextsDrawInsideTheirRectangleAndTheOverlayOnTop) {
     EXPECT_GT(ChangedIn({10, metrics.Pixels.y - 200, 100, 20}), 30) << "the label hangs from its position";
 }
 
+TEST_F(GuiWindow, ATurnedTextTurnsItsGlyphs) {
+    ui::RectTransform& box = ui->Box("Label", {});
+    box.AnchorMin = box.AnchorMax = box.Pivot = {0.5f, 0.5f};
+    box.AnchoredPosition = Vector2(0.0f);
+    box.SizeDelta = Vector2(400.0f, 80.0f) / ui->canvas.ScaleFactor();
+    auto& text = box.Owner().AddComponent<ui::Text>();
+    text.Content = "WWWWWW";
+    text.FontSize = 60.0f / ui->canvas.ScaleFactor();
+    const float centreX = metrics.Pixels.x * 0.5f, centreY = metrics.Pixels.y * 0.5f;
+    DrawFrame();
+    ASSERT_GT(ChangedIn({centreX - 200, centreY - 40, 120, 80}), 200) << "unturned, it runs across";
+
+    box.GetTransform().SetLocalRotation(EulerDegrees({0.0f, 0.0f, 90.0f}));
+    DrawFrame();
+    EXPECT_GT(ChangedIn({centreX - 40, centreY - 200, 80, 120}), 200) << "turned, it runs up the screen";
+    EXPECT_EQ(ChangedIn({0, 0, centreX - 45, metrics.Pixels.y}), 0);
+    EXPECT_EQ(ChangedIn({centreX + 45, 0, metrics.Pixels.x - centreX - 45, metrics.Pixels.y}), 0);
+}
+
 TEST_F(GuiWindow, WorldTextsAreDrawnAtTheirPlaceBehindTheUi) {
     list.HasCamera = true;
     list.Camera.Position = Vector3(0.0f);

@@ -71,6 +71,39 @@ TEST(UiDrawCommands, AnchoredRectanglesLandInDrawPixelsScaledToTheWindow) {
     ExpectColour(command.Colour, {1, 0, 0, 1}, "tint");
 }
 
+TEST(UiDrawCommands, QuadsAndTextsAreShownTurnedAndScaledWithTheirTransforms) {
+    DrawScene scene;
+    // 400 × 200 units (200 × 100 pixels) centred on the screen, turned a quarter anticlockwise.
+    ui::RectTransform& box = scene.ui.Panel("Banner", {});
+    box.AnchorMin = box.AnchorMax = box.Pivot = {0.5f, 0.5f};
+    box.AnchoredPosition = {0.0f, 0.0f};
+    box.SizeDelta = {400.0f, 200.0f};
+    box.GetTransform().SetLocalRotation(EulerDegrees({0.0f, 0.0f, 90.0f}));
+    // Its label, twice as large with the parent's turn inherited.
+    ui::RectTransform& labelBox = scene.ui.Box("Label", {}, &box.GetTransform());
+    labelBox.StretchToParent();
+    labelBox.Pivot = {0.5f, 0.5f};
+    labelBox.GetTransform().SetLocalScale({2.0f, 2.0f, 1.0f});
+    auto& label = labelBox.Owner().AddComponent<ui::Text>();
+    label.Content = "GO!";
+    label.FontSize = 40.0f;
+
+    // Turned anticlockwise on the screen, the rectangle's top-left corner comes down to the
+    // bottom-left: at draw pixels (220, 580) with the centre at (270, 480).
+    const std::array<Vector2, 4> banner{Vector2(220, 580), Vector2(220, 380), Vector2(320, 380), Vector2(320, 580)};
+    const UiDrawCommand quad = scene.Only("Banner");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(quad.Corners[i].x, banner[i].x, 1e-3f) << "corner " << i;
+        EXPECT_NEAR(quad.Corners[i].y, banner[i].y, 1e-3f) << "corner " << i;
+    }
+
+    const UiDrawCommand text = scene.Only("Label");
+    EXPECT_FLOAT_EQ(text.FontSize, 40.0f) << "40 units at half a pixel each, doubled";
+    EXPECT_NEAR(text.Corners[0].x, 170.0f, 1e-3f);
+    EXPECT_NEAR(text.Corners[0].y, 680.0f, 1e-3f);
+    EXPECT_TRUE(ui::testing::RectNear(text.Bounds(), {170, 280, 200, 400}));
+}
+
 TEST(UiDrawCommands, CanvasesBySortOrderAndObjectsInHierarchyOrder) {
     DrawScene scene;
     scene.ui.canvas.SortOrder = 5;
