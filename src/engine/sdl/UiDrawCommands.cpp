@@ -127,15 +127,7 @@ private:
 
 }  // namespace
 
-ui::Rect UiDrawCommand::Bounds() const {
-    Vector2 low = Corners[0];
-    Vector2 high = Corners[0];
-    for (const Vector2& corner : Corners) {
-        low = glm::min(low, corner);
-        high = glm::max(high, corner);
-    }
-    return {low.x, low.y, high.x - low.x, high.y - low.y};
-}
+ui::Rect UiDrawCommand::Bounds() const { return ui::Rect::Enclosing(Corners); }
 
 Color ApplyButtonLook(const Color& colour, ButtonLook look) {
     switch (look) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/core/Math.h"
 
 namespace engine::ui {
@@ -27,6 +29,16 @@ struct Rect {
     /// Whether `point` lies inside; the left and bottom edges belong to the rectangle, the right and top do not.
     bool Contains(const Vector2& point) const {
         return point.x >= X && point.x < X + Width && point.y >= Y && point.y < Y + Height;
+    }
+    /// The smallest rectangle holding every corner (of a turned or scaled rectangle, say).
+    static Rect Enclosing(const std::array<Vector2, 4>& corners) {
+        Vector2 low = corners[0];
+        Vector2 high = corners[0];
+        for (const Vector2& corner : corners) {
+            low = glm::min(low, corner);
+            high = glm::max(high, corner);
+        }
+        return {low.x, low.y, high.x - low.x, high.y - low.y};
     }
     /// The rectangle with every coordinate multiplied by `factor`.
     Rect Scaled(float factor) const { return {X * factor, Y * factor, Width * factor, Height * factor}; }

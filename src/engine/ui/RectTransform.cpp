@@ -75,16 +75,7 @@ std::array<Vector2, 4> RectTransform::ScreenCorners() const {
     return ToScreen(placement.Shown).Corners(placement.Laid);
 }
 
-Rect RectTransform::ScreenBounds() const {
-    const std::array<Vector2, 4> corners = ScreenCorners();
-    Vector2 low = corners[0];
-    Vector2 high = corners[0];
-    for (const Vector2& corner : corners) {
-        low = glm::min(low, corner);
-        high = glm::max(high, corner);
-    }
-    return {low.x, low.y, high.x - low.x, high.y - low.y};
-}
+Rect RectTransform::ScreenBounds() const { return Rect::Enclosing(ScreenCorners()); }
 
 bool RectTransform::ContainsScreenPoint(const Vector2& pixels) const {
     std::array<Vector2, 4> corners = ScreenCorners();
