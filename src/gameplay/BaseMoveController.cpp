@@ -102,7 +102,7 @@ void BaseMoveController::Inject(composition::Container& injectionScope, const co
 }
 
 engine::Vector3 BaseMoveController::BodyPosition() const {
-    return _rigidbody ? _rigidbody->Owner().GetTransform().Position() : GetTransform().Position();
+    return _rigidbody ? _rigidbody->Position() : GetTransform().Position();
 }
 
 void BaseMoveController::FixedUpdate() {
@@ -177,7 +177,12 @@ void BaseMoveController::Respawn() {
     // 3. Blinking runs on by itself.
     tasks::KiwoTasksUtilities::RethrowError(Blinking(_blinkingTokenSource->Token()), true);
     // 4. to 7. Back at the start, standing still, input on.
-    GetTransform().SetPosition(_startPosition);
+    // A jump: nothing on the way is touched, and a move still pending for the step is dropped.
+    if (_rigidbody) {
+        _rigidbody->SetPosition(_startPosition);
+    } else {
+        GetTransform().SetPosition(_startPosition);
+    }
     if (_animator) _animator->SetTrigger("Respawn");
     if (_rigidbody && !_rigidbody->IsKinematic()) _rigidbody->SetVelocity(engine::Vector3(0.0f));
     TurnOnInput();

@@ -94,7 +94,8 @@ public:
 protected:
     BaseMoveController() = default;
 
-    /// Adds the base's scene-file fields ("_animator") to a derived class's list.
+    /// Adds the base's scene-file fields ("_animator") to a derived class's list (the file that
+    /// calls it includes engine/anim/Animator.h and engine/core/FieldCodec.h).
     template <class T>
     static void DescribeBase(engine::FieldList<T>& fields) {
         fields.template Field<engine::anim::Animator*>("_animator", &BaseMoveController::_animator);

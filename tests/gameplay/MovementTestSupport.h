@@ -30,11 +30,13 @@ namespace gameplay::testing {
 
 /// The runner settings of the built-in answer of a `MovementRig`: "runner" moves 0.1 a step,
 /// turns at 10 per second, falls below -3 m/s, brakes within 0.05, respawns 1 s after a fall and
-/// blinks 2 s (the transparent way).
+/// blinks 2 s (the transparent way); "sprinter" moves 2 a step, "quick turner" turns at 50.
 inline const char* const RunnerSettings =
     R"({"Stickmans":[{"Id":"runner","MoveSpeed":0.1,"RotationSpeed":10,"VelocityToDetectFalling":-3,)"
     R"("VelocityToDetectBraking":0.05,"RespawnDelayAfterFalling":1,"RespawnBlinkingDuration":2,)"
     R"("BlinkingType":"Transparent","Health":3},)"
+    R"({"Id":"sprinter","MoveSpeed":2,"RotationSpeed":10,"VelocityToDetectFalling":-3,)"
+    R"("VelocityToDetectBraking":0.05,"RespawnDelayAfterFalling":1,"RespawnBlinkingDuration":2},)"
     R"({"Id":"quick turner","MoveSpeed":0.1,"RotationSpeed":50,"VelocityToDetectFalling":-3,)"
     R"("VelocityToDetectBraking":0.05,"RespawnDelayAfterFalling":1,"RespawnBlinkingDuration":2}]})";
 
@@ -112,6 +114,11 @@ public:
         const composition::IdExtraData data(id);
         controller.Inject(*_scene, &data);
         return controller;
+    }
+
+    /// Writes `content` to `relativePath` under the assets folder ("templates/Player.json").
+    void WriteAsset(const std::string& relativePath, const std::string& content) const {
+        _folder.Write("assets/" + relativePath, content);
     }
 
     /// Runs frames until `seconds` more of game time have passed.
