@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MovementTestSupport.h"
+#include "tasks/KiwoTasksUtilities.h"
 #include "util/Errors.h"
 
 namespace gameplay::testing {
@@ -296,6 +297,46 @@ TEST(BaseMoveController, OverlappingSpeedChangesBothRunAndTheOneEndingLastWins) 
         runner.ChangeSpeedMultiplier(c.secondTo, c.secondSeconds);
         rig.RunSeconds(3.0);
         EXPECT_FLOAT_EQ(runner.SpeedMultiplier(), c.expected);
+    }
+}
+
+TEST(BaseMoveController, TheRunnerFigureRunsFallsAndBlinksInTheConfiguredWay) {
+    struct Case {
+        const char* id;
+        const char* blinkingIdle;  ///< the state the figure blinks in after a respawn
+        const char* blinkingRun;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"usual blinker", "IdleBlinking", "RunBlinking"}, {"runner", "IdleFading", "RunFading"}}) {
+        SCOPED_TRACE(c.id);
+        MovementRig rig;
+        for (const char* clip : {"", "_Idle", "_Run", "_IdleBlinking", "_RunBlinking", "_IdleFading", "_RunFading",
+                                 "_Fall", "_Respawn", "_Win", "_Lose", "_Death"}) {
+            rig.CopyGameAsset(std::string("texts/anim/Stickman") + clip + ".json");
+        }
+        rig.Ground(Vector3(0.0f), Vector3(20.0f, 1.0f, 20.0f));
+        auto& runner = rig.Runner<CountingMoveController>(Vector3(0.0f), c.id, "anim/Stickman");
+        rig.RunSeconds(0.1);
+        EXPECT_EQ(runner.Animator()->CurrentStateName(), "Idle");
+        runner.MoveTo(Vector3(5.0f, 1.0f, 0.0f));
+        rig.RunSeconds(0.1);
+        EXPECT_EQ(runner.Animator()->CurrentStateName(), "Run");
+
+        tasks::KiwoTasksUtilities::RethrowError(runner.Fall(rig.Tokens().SceneToken()), true);
+        rig.RunSeconds(0.1);
+        EXPECT_EQ(runner.Animator()->CurrentStateName(), "Fall");
+        rig.RunSeconds(1.0);
+        ASSERT_EQ(runner.Respawns, 1);
+        const double respawnedAt = rig.Engine().TimeSinceStart();
+        ASSERT_TRUE(rig.Engine().RunUntil([&] { return !runner.Animator()->IsInState("Respawn"); }, 100));
+        EXPECT_EQ(runner.Animator()->CurrentStateName(), c.blinkingIdle) << "respawned, standing";
+        runner.MoveTo(Vector3(-5.0f, 1.0f, 0.0f));
+        rig.RunSeconds(0.1);
+        EXPECT_EQ(runner.Animator()->CurrentStateName(), c.blinkingRun);
+        runner.StopMove();
+        rig.RunSeconds(2.05 - (rig.Engine().TimeSinceStart() - respawnedAt));
+        EXPECT_EQ(runner.Animator()->CurrentStateName(), "Idle") << "the blinking period ended";
+        EXPECT_TRUE(rig.Log().lines.empty());
     }
 }
 

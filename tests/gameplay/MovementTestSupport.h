@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "composition/CancelationTokensHolder.h"
@@ -30,11 +33,14 @@ namespace gameplay::testing {
 
 /// The runner settings of the built-in answer of a `MovementRig`: "runner" moves 0.1 a step,
 /// turns at 10 per second, falls below -3 m/s, brakes within 0.05, respawns 1 s after a fall and
-/// blinks 2 s (the transparent way); "sprinter" moves 2 a step, "quick turner" turns at 50.
+/// blinks 2 s (the transparent way); "usual blinker" blinks the usual way, "sprinter" moves 2 a step, "quick turner"
+/// turns at 50.
 inline const char* const RunnerSettings =
     R"({"Stickmans":[{"Id":"runner","MoveSpeed":0.1,"RotationSpeed":10,"VelocityToDetectFalling":-3,)"
     R"("VelocityToDetectBraking":0.05,"RespawnDelayAfterFalling":1,"RespawnBlinkingDuration":2,)"
     R"("BlinkingType":"Transparent","Health":3},)"
+    R"({"Id":"usual blinker","MoveSpeed":0.1,"RotationSpeed":10,"VelocityToDetectFalling":-3,)"
+    R"("VelocityToDetectBraking":0.05,"RespawnDelayAfterFalling":1,"RespawnBlinkingDuration":2,"BlinkingType":"Usual"},)"
     R"({"Id":"sprinter","MoveSpeed":2,"RotationSpeed":10,"VelocityToDetectFalling":-3,)"
     R"("VelocityToDetectBraking":0.05,"RespawnDelayAfterFalling":1,"RespawnBlinkingDuration":2},)"
     R"({"Id":"quick turner","MoveSpeed":0.1,"RotationSpeed":50,"VelocityToDetectFalling":-3,)"
@@ -104,12 +110,13 @@ public:
     /// A runner standing at `feet`: an upright capsule on a dynamic body, the test controller,
     /// the movement component `Controller`, injected with the settings `id`.
     template <class Controller>
-    Controller& Runner(const engine::Vector3& feet, const std::string& id = "runner") {
+    Controller& Runner(const engine::Vector3& feet, const std::string& id = "runner",
+                       const std::string& animatorController = "anim/Runner") {
         engine::GameObject& runner = _engine.GetWorld().CreateObject("runner");
         runner.GetTransform().SetPosition(feet + engine::Vector3(0.0f, 1.0f, 0.0f));
         runner.AddComponent<engine::physics::CapsuleCollider>();
         runner.AddComponent<engine::physics::RigidBody>().SetFreezeRotation({true, true, true});
-        runner.AddComponent<engine::anim::Animator>("anim/Runner");
+        runner.AddComponent<engine::anim::Animator>(animatorController);
         auto& controller = runner.AddComponent<Controller>();
         const composition::IdExtraData data(id);
         controller.Inject(*_scene, &data);
@@ -119,6 +126,24 @@ public:
     /// Writes `content` to `relativePath` under the assets folder ("templates/Player.json").
     void WriteAsset(const std::string& relativePath, const std::string& content) const {
         _folder.Write("assets/" + relativePath, content);
+    }
+
+    /// Copies the game's own asset file `relativePath` (under assets/) into the rig's assets: the
+    /// repository's assets folder is the first one above the test program that has the file.
+    void CopyGameAsset(const std::string& relativePath) const {
+        std::filesystem::path source;
+        for (auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path(); folder.has_relative_path();
+             folder = folder.parent_path()) {
+            if (std::filesystem::exists(folder / "assets" / relativePath)) {
+                source = folder / "assets" / relativePath;
+                break;
+            }
+        }
+        std::ifstream in(source);
+        ASSERT_TRUE(in.good()) << "no game asset " << relativePath;
+        std::ostringstream text;
+        text << in.rdbuf();
+        WriteAsset(relativePath, text.str());
     }
 
     /// Runs frames until `seconds` more of game time have passed.
