@@ -20,6 +20,11 @@ void CameraController::Inject(composition::Container&, const composition::IExtra
 void CameraController::Attach(engine::Transform& target) {
     if (!_positionConstraint)
         throw util::InvalidOperationException("The camera rig " + Owner().Name() + " has no position constraint");
+    // A runner respawned without having fallen (beaten) is followed already: a second entry would
+    // outlive the next fall's detach and keep the camera on the falling runner.
+    for (const engine::anim::ConstraintSource& source : _positionConstraint->Sources) {
+        if (source.Source == &target) return;
+    }
     _positionConstraint->AddSource(target, 1.0f);
 }
 

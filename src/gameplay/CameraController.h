@@ -30,7 +30,7 @@ public:
     /// Nothing to look up.
     void Inject(composition::Container& injectionScope, const composition::IExtraData* extraData) override;
 
-    /// Follows `target` too, with weight 1.
+    /// Follows `target` too, with weight 1 (once: a target followed already is not added again).
     void Attach(engine::Transform& target);
     /// Stops following the first source (nothing when it follows none).
     void Detach();

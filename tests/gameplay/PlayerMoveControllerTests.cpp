@@ -180,6 +180,16 @@ TEST(PlayerMoveController, TurningInputOffStopsTheRunnerAndHidesTheJoystickUntil
     EXPECT_GT(player.GetTransform().Position().z, stoppedAt.z + 0.5f) << "steered again";
 }
 
+TEST(PlayerMoveController, AFallAfterARespawnWithoutAFallStillDetachesTheCamera) {
+    PlayerRace race("runner", Vector3(2.0f, 1.0f, 2.0f));
+    PlayerMoveController& player = *race.player;
+    player.Respawn();  // as when the runner is beaten: no fall, the camera still follows
+    EXPECT_EQ(race.camera->PositionConstraint()->SourceCount(), 1u);
+    race.stick->SetDirectValue(Vector2(1.0f, 0.0f));
+    ASSERT_TRUE(race.rig.Engine().RunUntil([&] { return !player.Enabled(); }, 200));
+    EXPECT_EQ(race.Followed(), nullptr) << "the camera stops following the falling runner";
+}
+
 TEST(DragListener, ForwardsDragsOrPointerPressesByItsSetting) {
     struct Case {
         bool force;
