@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiComponents.h"
+#include "gameplay/MovementComponents.h"
 
 namespace app {
 
@@ -22,6 +23,7 @@ void RegisterAllComponents() {
     engine::ui::RegisterUiComponents();
     engine::render::RegisterRenderComponents();
     composition::RegisterCompositionComponents();
+    gameplay::RegisterMovementComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }
