@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -159,7 +160,7 @@ struct PhysicsWorld::Impl {
                 // step, so it rests on what carries it (which Bullet sees moving at that velocity)
                 // instead of being pushed; `WriteBack` takes the carried part back out.
                 const Vector3 carried = position - entry.position;
-                if (parent && glm::length(carried) <= MaxCarriedPerStep) carry = carried / dt;
+                if (parent && !body._jumped && glm::length(carried) <= MaxCarriedPerStep) carry = carried / dt;
             }
             if (reparented && carry != Vector3(0.0f)) {
                 // Newly under a moving parent: the part of the body's velocity it already shares
@@ -184,10 +185,19 @@ struct PhysicsWorld::Impl {
             }
             if (carry != Vector3(0.0f)) bullet.setLinearVelocity(bullet.getLinearVelocity() + ToBullet(carry));
             entry.carry = carry;
+            body._jumped = false;
             return;
         }
         if (entry.Kinematic() && entry.body->_moveTarget) position = *entry.body->_moveTarget;
         const Vector3 scale = transform.LossyScale();
+        const bool jumped = entry.Kinematic() && std::exchange(entry.body->_jumped, false);
+        if (jumped) {  // no velocity: Bullet sees it start the step where it ends it
+            const btTransform placement = entry.BodyPlacement(position, rotation);
+            bullet.setWorldTransform(placement);
+            bullet.setInterpolationWorldTransform(placement);
+            entry.position = position;
+            entry.rotation = rotation;
+        }
         if (entry.Kinematic()) entry.body->_velocity = (position - entry.position) / dt;
         if (position == entry.position && rotation == entry.rotation && scale == entry.scale) return;
         if (scale != entry.scale) {

@@ -54,6 +54,16 @@ void RigidBody::SetVelocity(const Vector3& velocity) {
 
 void RigidBody::MovePosition(const Vector3& target) { _moveTarget = target; }
 
+Vector3 RigidBody::Position() const { return Owner().GetTransform().Position(); }
+
+Quaternion RigidBody::Rotation() const { return Owner().GetTransform().Rotation(); }
+
+void RigidBody::SetPosition(const Vector3& position) {
+    Owner().GetTransform().SetPosition(position);
+    _moveTarget.reset();
+    _jumped = true;
+}
+
 void RigidBody::OnEnable() { PhysicsWorld::For(GetWorld()).AddBody(*this); }
 
 void RigidBody::OnDisable() {

@@ -60,6 +60,17 @@ public:
     /// Locks or frees rotation axes.
     void SetFreezeRotation(const AxisLocks& locks);
 
+    /// The body's world position: its object's, which the world writes back after every step
+    /// and reads again before the next one, so a moved transform is where the body is.
+    Vector3 Position() const;
+    /// The body's world rotation (its object's).
+    Quaternion Rotation() const;
+    /// Puts the body at `position` (world) at once, as a jump: its object moves there, nothing
+    /// on the way is touched, a pending `MovePosition` is dropped and a parent's motion is not
+    /// lent to it for the step. The velocity stays what it was; a respawn sets it to zero with
+    /// `SetVelocity` (which a kinematic body has no need of: a jump gives it no velocity).
+    void SetPosition(const Vector3& position);
+
     /// The body's velocity in metres per second. For a kinematic body: how far it moved in the
     /// last fixed step, per second.
     Vector3 Velocity() const;
@@ -97,6 +108,7 @@ private:
     Vector3 _velocity{0.0f};            ///< kept while there is no Bullet body; measured for kinematic ones
     std::optional<Vector3> _moveTarget;  ///< from MovePosition, for the next step
     bool _moved = false;                 ///< the last step was a move; a step without one ends it
+    bool _jumped = false;                ///< SetPosition since the last step: no carry, no kinematic velocity
 };
 
 }  // namespace engine::physics

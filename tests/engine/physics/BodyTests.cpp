@@ -225,6 +225,43 @@ TEST(RigidBodies, ABodyStopsWhereItsLastMoveTookItAndKeepsOnlyItsFall) {
     }
 }
 
+TEST(RigidBodies, AFallenRunnerJumpsBackToItsStartStandingStill) {
+    Engine engine({.FrameTime = Engine::FixedStep});  // one fixed step a frame
+    MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));
+    const Vector3 start(0.0f, 1.0f, 0.0f);
+    GameObject& runner = MakeRunner(engine, "runner", start);
+    RigidBody& body = *runner.GetComponent<RigidBody>();
+    RunSeconds(engine, 0.2);
+    EXPECT_NEAR(body.Position().y, 1.0f, 0.01f);
+
+    body.SetPosition(Vector3(10.0f, 1.0f, 0.0f));  // over the void
+    EXPECT_EQ(body.Position(), Vector3(10.0f, 1.0f, 0.0f)) << "a jump is at once";
+    RunSeconds(engine, 0.5);
+    EXPECT_NEAR(body.Velocity().y, -9.81f * 0.5f, 0.05f);
+    EXPECT_NEAR(body.Position().y, 1.0f - 0.5f * 9.81f * 0.25f, 0.1f);
+    EXPECT_EQ(body.Position(), runner.GetTransform().Position());
+
+    body.SetPosition(start);
+    body.SetVelocity(Vector3(0.0f));
+    engine.RunFrame();
+    EXPECT_NEAR(glm::length(body.Position() - start), 0.0f, 0.01f) << "no fall carried over";
+    EXPECT_GT(body.Velocity().y, -0.25f) << "one step of gravity at most";
+    RunSeconds(engine, 1.0);
+    EXPECT_NEAR(glm::length(body.Position() - start), 0.0f, 0.01f);
+    EXPECT_NEAR(glm::length(body.Velocity()), 0.0f, 0.01f);
+
+    // A kinematic body that jumps has no velocity to give what it lands by.
+    body.SetIsKinematic(true);
+    body.MovePosition(start + Vector3(0.0f, 0.0f, 1.0f));
+    body.SetPosition(start + Vector3(0.0f, 0.0f, 5.0f));
+    engine.RunFrame();
+    EXPECT_EQ(body.Position(), start + Vector3(0.0f, 0.0f, 5.0f)) << "the jump drops the pending move";
+    EXPECT_EQ(body.Velocity(), Vector3(0.0f));
+    runner.GetTransform().SetPosition(start);  // a transform move is a motion
+    engine.RunFrame();
+    EXPECT_NEAR(body.Velocity().z, -5.0f / 0.02f, 0.5f);
+}
+
 TEST(RigidBodies, ARunnerCapsuleRestsOnABoxWithoutJitterOrCreep) {
     Engine engine;
     MakeGround(engine, "track", Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));
