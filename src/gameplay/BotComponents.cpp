@@ -3,6 +3,7 @@
 #include <typeindex>
 
 #include "engine/core/ComponentRegistry.h"
+#include "gameplay/BotMoveController.h"
 #include "gameplay/BotMovePoint.h"
 
 namespace gameplay {
@@ -16,6 +17,9 @@ void RegisterOnce(const char* name) {
 
 }  // namespace
 
-void RegisterBotComponents() { RegisterOnce<BotMovePoint>("BotMovePoint"); }
+void RegisterBotComponents() {
+    RegisterOnce<BotMovePoint>("BotMovePoint");
+    RegisterOnce<BotMoveController>("BotMoveController");
+}
 
 }  // namespace gameplay

@@ -7,13 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "composition/Container.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineTestSupport.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/RigidBody.h"
 #include "gameplay/BotComponents.h"
+#include "gameplay/BotMoveController.h"
 #include "gameplay/BotMovePoint.h"
 #include "gameplay/IMovingPlatform.h"
 
@@ -80,6 +85,23 @@ inline TestPlatform* FindPlatform(engine::World& world, const std::string& name)
         if (platform->Owner().Name() == name) return platform;
     }
     return nullptr;
+}
+
+/// A bot standing at `feet` (a capsule on a dynamic body, like every runner of `MovementRig`),
+/// injected with the settings `id` and the waypoints `points`.
+template <class Controller = BotMoveController>
+Controller& MakeBot(engine::World& world, composition::Container& scene, const engine::Vector3& feet,
+                    std::vector<BotMovePoint*> points, const std::string& id = "runner") {
+    RegisterBotTestComponents();
+    engine::GameObject& bot = world.CreateObject("bot");
+    bot.GetTransform().SetPosition(feet + engine::Vector3(0.0f, 1.0f, 0.0f));
+    bot.AddComponent<engine::physics::CapsuleCollider>();
+    bot.AddComponent<engine::physics::RigidBody>().SetFreezeRotation({true, true, true});
+    bot.AddComponent<engine::anim::Animator>("anim/Runner");
+    auto& controller = bot.AddComponent<Controller>();
+    const BotMoveController::ExtraData data(id, std::move(points));
+    controller.Inject(scene, &data);
+    return controller;
 }
 
 }  // namespace gameplay::testing
