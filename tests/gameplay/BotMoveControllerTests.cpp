@@ -9,7 +9,9 @@
 
 #include "BotTestSupport.h"
 #include "MovementTestSupport.h"
+#include "engine/anim/AnimComponents.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "tasks/KiwoTasksUtilities.h"
 
 namespace gameplay {
@@ -85,7 +87,8 @@ TEST(BotMoveController, RunsTheGraphNeverTurningBackWhereThereIsAChoiceAndTurnin
     };
     const std::vector<Case> cases = {
         // a - b - c, a straight track with dead ends at both ends: there and back again.
-        {"a corridor", {{"a", {0, 1, 0}, {"b"}}, {"b", {2, 1, 0}, {"a", "c"}}, {"c", {4, 1, 0}, {"b"}}},
+        {"a corridor",
+         {{"a", {0, 1, 0}, {"b"}}, {"b", {2, 1, 0}, {"a", "c"}}, {"c", {4, 1, 0}, {"b"}}},
          "a b c b a b c b a"},
         // s to a fork x that splits into l and r, joining again at j; e is a dead end after j.
         {"a fork that joins again",
@@ -157,7 +160,8 @@ TEST(BotMoveController, ArrivesOnlyCloserThanATenth) {
         float offset;  ///< distance from the bot to its waypoint
         bool arrives;
     };
-    for (const Case& c : std::vector<Case>{{0.0f, true}, {0.05f, true}, {0.0999f, true}, {0.1f, false}, {0.3f, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{0.0f, true}, {0.05f, true}, {0.0999f, true}, {0.1f, false}, {0.3f, false}}) {
         SCOPED_TRACE("offset " + std::to_string(c.offset));
         BotRace race({{"w", {0, 1, 0}, {"v"}}, {"v", {0, 1, 9}, {"w"}}});
         auto& bot = race.Bot<HeldBot>(Vector3(0.0f, 0.0f, -5.0f));
@@ -307,6 +311,32 @@ TEST(BotMoveController, ADestroyedBotOrAnEndedSceneEndsTheFlowQuietly) {
         }
         EXPECT_EQ(Join(race.Rig().Log().Messages()), "") << "nothing logged";
     }
+}
+
+TEST(BotMoveController, ABotFromAFileRunsWithItsNamedAnimatorAndTheLevelsWaypoints) {
+    engine::physics::RegisterPhysicsComponents();
+    engine::anim::RegisterAnimComponents();
+    MovementRig rig;
+    rig.Ground(engine::Vector3(0.0f), engine::Vector3(20.0f, 1.0f, 20.0f));
+    const std::vector<BotMovePoint*> points =
+        LoadGraph(rig.Engine().GetWorld(), {{"a", {3, 1, 0}, {"b"}}, {"b", {3, 1, 3}, {"a"}}});
+    const auto roots = engine::SceneLoader(rig.Engine().GetWorld())
+                           .LoadObjects(engine::Json::parse(R"({"objects": [{"name": "Bot", "position": [0, 1, 0],
+        "components": [{"type": "CapsuleCollider"}, {"type": "RigidBody", "fields": {"FreezeRotation": {"X": true, "Y": true, "Z": true}}},
+                       {"type": "BotMoveController", "fields": {"_animator": "figure"}}],
+        "children": [{"name": "Other", "components": [{"type": "Animator", "fields": {"Controller": "anim/Runner"}}]},
+                     {"id": "figure", "name": "Figure",
+                      "components": [{"type": "Animator", "fields": {"Controller": "anim/Runner"}}]}]}]})"),
+                                        "scenes/Bot");
+    auto* bot = roots.at(0)->GetComponent<BotMoveController>();
+    ASSERT_NE(bot, nullptr);
+    const BotMoveController::ExtraData data("runner", points);
+    bot->Inject(rig.Scene(), &data);
+    EXPECT_EQ(bot->Animator()->Owner().Name(), "Figure");
+    bot->TurnOnInput();
+    rig.RunSeconds(2.0);
+    EXPECT_EQ(bot->PreviousPoint(), points[0]);
+    EXPECT_EQ(bot->CurrentPoint(), points[1]);
 }
 
 }  // namespace

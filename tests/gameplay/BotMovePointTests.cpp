@@ -46,6 +46,7 @@ TEST_F(BotMovePointTest, NextPointNeverTurnsBackWhenThereIsAChoiceAndTurnsBackOn
         std::set<std::string> allowed;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"b", "a", {"c"}},            // two ways, one back: always the other
         {"b", "c", {"a"}},
         {"a", "b", {"c", "d"}},       // three ways: never the one it came from
@@ -53,6 +54,7 @@ TEST_F(BotMovePointTest, NextPointNeverTurnsBackWhenThereIsAChoiceAndTurnsBackOn
         {"c", "", {"b"}},             // a single way, no previous point
         {"f", "a", {"a"}},            // only the previous point, listed twice: turns back, no endless redraw
         {"a", "", {"b", "c", "d"}},   // no previous point: any way
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from + " after " + (c.previous.empty() ? "none" : c.previous));
@@ -86,9 +88,9 @@ TEST_F(BotMovePointTest, ARandomChoiceIsRoughlyUniform) {
 }
 
 TEST_F(BotMovePointTest, AWaypointOnAMovingPlatformIsNotAble) {
-    _points = LoadGraph(_engine.GetWorld(),
-                        {{"ground", {0, 0, 0}, {"ride"}}, {"ride", {1, 0, 0}, {"ground"}, "platform", false}},
-                        {"platform"});
+    _points =
+        LoadGraph(_engine.GetWorld(),
+                  {{"ground", {0, 0, 0}, {"ride"}}, {"ride", {1, 0, 0}, {"ground"}, "platform", false}}, {"platform"});
     TestPlatform* platform = FindPlatform(_engine.GetWorld(), "platform");
     ASSERT_NE(platform, nullptr);
     EXPECT_TRUE(Point("ground")->IsStaticPoint());
@@ -117,6 +119,7 @@ TEST_F(BotMovePointTest, TheClosestPointPassesOverTheCurrentAndPreviousButStarts
         std::string current, previous, expected;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {0.1f, "", "", "p0"},
         {3.2f, "", "", "p1"},
         {3.2f, "p1", "", "p2"},      // the current point is passed over
@@ -127,6 +130,7 @@ TEST_F(BotMovePointTest, TheClosestPointPassesOverTheCurrentAndPreviousButStarts
         {2.0f, "p0", "", "p1"},      // the first entry is current: a nearer eligible entry replaces it
         {0.2f, "p0", "", "p0"},      // ... but only a strictly nearer one, so it can stay the answer
         {8.0f, "p4", "p2", "p3"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("x " + std::to_string(c.x) + " current " + c.current + " previous " + c.previous);

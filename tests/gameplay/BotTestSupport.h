@@ -39,8 +39,8 @@ inline void RegisterBotTestComponents() {
 
 /// One waypoint of a test graph: its object id, position and scene fields.
 struct PointSpec {
-    PointSpec(std::string id, engine::Vector3 position, std::vector<std::string> connected,
-              std::string platform = "", bool isStatic = true)
+    PointSpec(std::string id, engine::Vector3 position, std::vector<std::string> connected, std::string platform = "",
+              bool isStatic = true)
         : Id(std::move(id)),
           Position(position),
           Connected(std::move(connected)),
