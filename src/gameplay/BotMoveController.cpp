@@ -30,8 +30,8 @@ void BotMoveController::TurnOffInput() {
 
 void BotMoveController::TurnOnInput() {
     if (_respawning && !_released) return;  // fell before the start: wait for the race to release it
-    _released = true;
     _currentPoint = GetClosestPoint(_levelPoints);
+    _released = true;
     CancelMoveProcess();
     _moveTokenSource.emplace();
     _moveSceneLink = _sceneToken.Register([source = *_moveTokenSource]() mutable { source.Cancel(); });
