@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiComponents.h"
+#include "gameplay/BotComponents.h"
 #include "gameplay/MovementComponents.h"
 
 namespace app {
@@ -24,6 +25,7 @@ void RegisterAllComponents() {
     engine::render::RegisterRenderComponents();
     composition::RegisterCompositionComponents();
     gameplay::RegisterMovementComponents();
+    gameplay::RegisterBotComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }
