@@ -16,9 +16,10 @@ namespace gameplay {
 void CountdownTimer::Inject(composition::Container& injectionScope, const composition::IExtraData* /*extraData*/) {
     const auto& common = injectionScope.Locate<config::RemoteConfigsService>().CommonCollectionConfig;
     // Shares the record's lifetime: a refresh replaces the record as a whole.
-    _countdownTimerConfig = common && common->CountdownTimerConfig
-                                ? std::shared_ptr<const config::CountdownTimerConfig>(common, &*common->CountdownTimerConfig)
-                                : nullptr;
+    _countdownTimerConfig =
+        common && common->CountdownTimerConfig
+            ? std::shared_ptr<const config::CountdownTimerConfig>(common, &*common->CountdownTimerConfig)
+            : nullptr;
 }
 
 void CountdownTimer::Show() {

@@ -82,8 +82,8 @@ protected:
         });
         _tokens.CreateSceneToken();
         _scope = _root.CreateChildScope("Game");
-        _screens = &engine::SceneLoader(_engine.GetWorld()).Instantiate(*_resources.LoadTemplate("RaceScreens"),
-                                                                         "templates/RaceScreens");
+        _screens = &engine::SceneLoader(_engine.GetWorld())
+                        .Instantiate(*_resources.LoadTemplate("RaceScreens"), "templates/RaceScreens");
         const auto components = _screens->GetComponentsInChildren<engine::Component>();
         for (engine::Component* component : components) {
             composition::ObjectsFactory::AddToContainer(*component, _root, *_scope);

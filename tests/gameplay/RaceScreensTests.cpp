@@ -72,8 +72,7 @@ TEST_P(Countdown, ShowsEachNumberThenTheLastWordEachShrinkingAwayWithinASecond) 
 
 INSTANTIATE_TEST_SUITE_P(RaceScreens, Countdown,
                          ::testing::Values(CountdownCase{3, {"3", "2", "1", "GO!", "GO!"}},
-                                           CountdownCase{1, {"1", "GO!", "GO!"}},
-                                           CountdownCase{0, {"0", "0"}}),
+                                           CountdownCase{1, {"1", "GO!", "GO!"}}, CountdownCase{0, {"0", "0"}}),
                          [](const auto& info) { return "From" + std::to_string(info.param.seconds); });
 
 TEST_F(RaceScreensTest, HidingTheCountdownKillsItWhereItIsWithoutCompletingIt) {
@@ -137,6 +136,7 @@ TEST_F(RaceScreensTest, TheLevelTimeStopsWhereItIsWhenTheSceneTokenOrItsHideCanc
     Load(testing::CommonDocument(), testing::LevelsDocument(10));
     auto& timer = Get<Timer>();
     engine::GameObject& text = Find("TimerText");
+    EXPECT_THROW(timer.Activate(), util::InvalidOperationException) << "nothing to stop it before a Show";
 
     timer.Show();
     timer.Activate();
@@ -167,6 +167,21 @@ TEST_F(RaceScreensTest, TheLevelTimeOfALevelWithoutARecordFailsAtShowNamingTheLe
         EXPECT_NE(std::string(error.what()).find("'Level_two'"), std::string::npos) << error.what();
     }
     EXPECT_THROW(Get<GameplayUI>().Show(), util::NullReferenceException) << "the in-race screen shows the level time";
+}
+
+TEST_F(RaceScreensTest, AScreenWhoseSceneLeftAReferenceEmptyFailsNamingTheField) {
+    Load();
+    _folder.Write("assets/templates/Bare.json", R"({"objects": [{"name": "BareWin", "components": [
+        {"type": "RectTransform"}, {"type": "WinUI", "fields": {"_gameOverPhrase": null}}]}]})");
+    engine::GameObject& bare =
+        engine::SceneLoader(_engine.GetWorld()).Instantiate(*_resources.LoadTemplate("Bare"), "templates/Bare");
+    try {
+        bare.GetComponent<WinUI>()->Show();
+        FAIL() << "Show should fail";
+    } catch (const util::NullReferenceException& error) {
+        EXPECT_NE(std::string(error.what()).find("'BareWin' has no _nextLevelButton"), std::string::npos)
+            << error.what();
+    }
 }
 
 // -- Showing and hiding -----------------------------------------------------------------------
