@@ -73,6 +73,12 @@ TEST_F(RaceScreensTest, TheTemplateLoadsAsOneCanvasOfHiddenScreensOnTheSafeArea)
         EXPECT_NE(shown->GetTransform().Parent()->Owner().GetComponent<engine::ui::SafeAreaFitter>(), nullptr);
     }
 
+    // The level logic finds the three screens in the scene scope, under their own classes.
+    EXPECT_EQ(&_scope->Locate<GameplayUI>(), &Get<GameplayUI>());
+    EXPECT_EQ(&_scope->Locate<WinUI>(), &Get<WinUI>());
+    EXPECT_EQ(&_scope->Locate<LoseUI>(), &Get<LoseUI>());
+    EXPECT_FALSE(_root.IsRegistered<WinUI>()) << "not in the root container";
+
     // Every button and text lies inside the safe area once laid out.
     const engine::ui::Rect safe = screen.SafeArea();
     int checked = 0;
