@@ -1,9 +1,11 @@
 #include "app/AppComponents.h"
 
-#include "app/PlayerModelService.h"
+#include "progression/PlayerModelService.h"
 #include "engine/core/ComponentRegistry.h"
 
 namespace app {
+
+using progression::PlayerModelService;
 
 void RegisterAppComponents() {
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();

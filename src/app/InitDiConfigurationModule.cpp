@@ -1,6 +1,6 @@
 #include "app/InitDiConfigurationModule.h"
 
-#include "app/PlayerModelService.h"
+#include "progression/PlayerModelService.h"
 #include "composition/SocialSdkService.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/app/ApplicationUpdatedService.h"
@@ -15,6 +15,8 @@
 #include "util/Errors.h"
 
 namespace app {
+
+using progression::PlayerModelService;
 namespace {
 
 /// The after-construction step of a progress model: read it from the preference store.

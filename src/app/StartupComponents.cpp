@@ -10,6 +10,7 @@
 #include "engine/ui/UiComponents.h"
 #include "gameplay/BotComponents.h"
 #include "gameplay/MovementComponents.h"
+#include "gameplay/RaceScreenComponents.h"
 
 namespace app {
 
@@ -26,6 +27,7 @@ void RegisterAllComponents() {
     composition::RegisterCompositionComponents();
     gameplay::RegisterMovementComponents();
     gameplay::RegisterBotComponents();
+    gameplay::RegisterRaceScreenComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }

@@ -9,6 +9,7 @@
 #include "engine/core/FieldCodec.h"
 #include "engine/ui/Text.h"
 #include "progression/LevelsModel.h"
+#include "progression/PlayerModelService.h"
 #include "tasks/KiwoTasksUtilities.h"
 #include "util/Errors.h"
 
@@ -17,7 +18,10 @@ namespace gameplay {
 void Timer::Inject(composition::Container& injectionScope, const composition::IExtraData* /*extraData*/) {
     _cancelationTokensHolder = &injectionScope.Locate<composition::CancelationTokensHolder>();
     const auto& levels = injectionScope.Locate<config::RemoteConfigsService>().LevelsCollectionConfig;
-    _levelName = progression::SceneName(injectionScope.Locate<progression::LevelsModel>().CurrentLevel);
+    const auto& players = injectionScope.Locate<progression::PlayerModelService>();
+    if (!players.LevelsModel)
+        throw util::NullReferenceException("Timer: the PlayerModelService has no levels model yet");
+    _levelName = progression::SceneName(players.LevelsModel->CurrentLevel);
     const config::LevelConfig* level = levels ? levels->GetById(_levelName) : nullptr;
     // Shares the collection's lifetime: a refresh replaces the collection as a whole.
     _levelConfig = level ? std::shared_ptr<const config::LevelConfig>(levels, level) : nullptr;

@@ -25,8 +25,8 @@ class Timer : public BaseUI, public composition::IInjected {
 public:
     /// `UI`: injected before the level logic.
     composition::InjectionOrder InjectionOrder() const override { return composition::InjectionOrder::UI; }
-    /// Takes the tokens holder and the record of the current level (of the scope's
-    /// `progression::LevelsModel`); a level without a record is noted, and `Show` fails on it.
+    /// Takes the tokens holder and the record of the current level (of the levels model the
+    /// `PlayerModelService` holds); a level without a record is noted, and `Show` fails on it.
     void Inject(composition::Container& injectionScope, const composition::IExtraData* extraData) override;
 
     /// Shows the screen with a fresh source and `LevelTime` in decimal; cancelling the scene

@@ -10,7 +10,7 @@
 
 #include "app/AppComponents.h"
 #include "app/InitDiConfigurationModule.h"
-#include "app/PlayerModelService.h"
+#include "progression/PlayerModelService.h"
 #include "composition/Container.h"
 #include "composition/SocialSdk.h"
 #include "composition/SocialSdkService.h"
@@ -36,6 +36,7 @@ namespace app {
 namespace {
 
 using engine::ApplicationUpdatedService;
+using progression::PlayerModelService;
 using composition::Container;
 using composition::SocialSdk;
 using composition::SocialSdkService;

@@ -24,6 +24,7 @@
 #include "engine/ui/UiComponents.h"
 #include "gameplay/RaceScreenComponents.h"
 #include "progression/LevelsModel.h"
+#include "progression/PlayerModelService.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 #include "tasks/CancellationToken.h"
@@ -74,11 +75,13 @@ protected:
         _folder.Write("assets/texts/config.json", config::JsonConventions::Dump(config::Json{{"data", data}}));
         _updated.emplace("1.0.0");
         _configs.emplace(*_updated);
-        _levels.CurrentLevel = currentLevel;
-        _root.Configure([this](composition::RegistrationBlock& block) {
+        auto& players =
+            _engine.GetWorld().CreateObject("PlayerModelService").AddComponent<progression::PlayerModelService>();
+        players.LevelsModel->CurrentLevel = currentLevel;
+        _root.Configure([this, &players](composition::RegistrationBlock& block) {
             block.ExportInstance<config::RemoteConfigsService>(*_configs)
                 .ExportInstance<composition::CancelationTokensHolder>(_tokens)
-                .ExportInstance<progression::LevelsModel>(_levels);
+                .ExportInstance<progression::PlayerModelService>(players);
         });
         _tokens.CreateSceneToken();
         _scope = _root.CreateChildScope("Game");
@@ -121,7 +124,6 @@ protected:
     std::optional<config::RemoteConfigsService> _configs;
     tasks::CancellationTokenSource _global;
     composition::CancelationTokensHolder _tokens{_global.Token()};
-    progression::LevelsModel _levels;
     composition::Container _root;
     std::unique_ptr<composition::Container> _scope;
     engine::GameObject* _screens = nullptr;

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "progression/LevelsModel.h"
 
-namespace app {
+namespace progression {
 
 /// The scene object that owns the player's level progress for the whole run: it keeps its object
 /// across scene loads and loads the levels model when it wakes up.
@@ -19,4 +19,4 @@ public:
     void Awake() override;
 };
 
-}  // namespace app
+}  // namespace progression

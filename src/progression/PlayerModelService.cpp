@@ -1,9 +1,9 @@
-#include "app/PlayerModelService.h"
+#include "progression/PlayerModelService.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
-namespace app {
+namespace progression {
 
 void PlayerModelService::Awake() {
     GetWorld().DontDestroyOnLoad(Owner());
@@ -11,4 +11,4 @@ void PlayerModelService::Awake() {
     LevelsModel->Load();
 }
 
-}  // namespace app
+}  // namespace progression
