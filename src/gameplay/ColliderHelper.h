@@ -21,8 +21,8 @@ namespace gameplay {
 /// names the object the collider belongs to, which is how a contact finds, for example, the
 /// runner behind a collider on a child object.
 ///
-/// A handler that raises is logged as an exception; the other handlers and the rest of the
-/// physics step go on.
+/// A handler that raises is logged as an exception, naming the forwarder's object; the handlers
+/// after it miss that one contact call, and the rest of the physics step goes on.
 class ColliderHelper : public engine::Component, public engine::physics::ContactListener {
 public:
     /// Raised when a body starts touching this collider.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -297,6 +298,57 @@ TEST_F(Track, ATrackObjectWithoutARecordFailsAtItsFirstUse) {
              R"("}},{"type":"MovingPlatform","fields":{"_configId":"none","_animator":"anim"}}]}]})");
     EXPECT_THROW(roots.front()->GetComponent<MovingPlatform>()->Inject(Scope(), nullptr),
                  util::InvalidOperationException);
+}
+
+TEST_F(Track, AForwarderRaisesEachContactCallAsItsOwnEventWithTheEnginesArgument) {
+    const auto roots = Load(R"({"objects":[)" + TriggerBox("gate", 2.0f) + R"(,
+        {"id":"floor","name":"Floor","position":[0,-1.5,0],"components":[{"type":"BoxCollider","fields":{"Size":[20,1,20]}},
+            {"type":"ColliderHelper","fields":{"_owner":"floor"}}]}]})");
+    auto& gate = *roots[0]->GetComponent<ColliderHelper>();
+    auto& floor = *roots[1]->GetComponent<ColliderHelper>();
+    EXPECT_EQ(gate.Owner(), roots[0]);
+    std::vector<std::string> calls;
+    const auto note = [&](const char* call) {
+        return [&calls, call](engine::physics::Collider& other) {
+            calls.push_back(call + other.GetTransform().Owner().Name());
+        };
+    };
+    const auto noteCollision = [&](const char* call) {
+        return [&calls, call](const engine::physics::Collision& c) { calls.push_back(call + c.OtherObject().Name()); };
+    };
+    gate.OnTriggerEnterEvent.Subscribe(note("TriggerEnter:"));
+    gate.OnTriggerStayEvent.Subscribe(note("TriggerStay:"));
+    gate.OnTriggerExitEvent.Subscribe(note("TriggerExit:"));
+    floor.OnCollisionEnterEvent.Subscribe(noteCollision("CollisionEnter:"));
+    floor.OnCollisionStayEvent.Subscribe(noteCollision("CollisionStay:"));
+    floor.OnCollisionExitEvent.Subscribe(noteCollision("CollisionExit:"));
+    // A failing handler is logged; the physics step and later calls go on.
+    floor.OnCollisionEnterEvent.Subscribe(
+        [](const engine::physics::Collision&) { throw std::runtime_error("slippery"); });
+
+    BotStickmanController& runner = MakeRunner(Vector3(0.0f));
+    MoveOf(runner).StopMove();
+    runner.GetTransform().Owner().GetComponent<engine::physics::RigidBody>()->SetUseGravity(true);
+    Engine().RunFrames(30);  // lands on the floor
+    runner.GetTransform().Owner().GetComponent<engine::physics::RigidBody>()->SetUseGravity(false);
+    WalkTo(runner, 5.0f);
+    runner.GetTransform().SetPosition(Vector3(5.0f, 4.0f, 0.0f));  // off the floor
+    Engine().RunFrames(3);
+
+    const auto count = [&](const std::string& call) { return std::count(calls.begin(), calls.end(), call); };
+    for (const char* once :
+         {"TriggerEnter:Runner", "TriggerExit:Runner", "CollisionEnter:Runner", "CollisionExit:Runner"}) {
+        EXPECT_EQ(count(once), 1) << once;
+    }
+    EXPECT_GT(count("TriggerStay:Runner"), 3);
+    EXPECT_GT(count("CollisionStay:Runner"), 10);
+    const auto first = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(first("TriggerEnter:Runner"), first("TriggerStay:Runner"));
+    EXPECT_LT(first("TriggerStay:Runner"), first("TriggerExit:Runner"));
+    ASSERT_EQ(Errors().size(), 1u) << ::testing::PrintToString(Errors());
+    EXPECT_NE(Errors().front().find("slippery"), std::string::npos);
 }
 
 }  // namespace
