@@ -62,6 +62,9 @@ struct Entry {
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ChildPlacement> layout;  ///< of the compound's children, as last applied
     bool foreign = false;                ///< some colliders are on descendants of `object`
+    /// For each collider the ancestors of its object when last checked, nearest first (compared,
+    /// never followed: a change of parents is when a collider may belong to another body).
+    std::vector<std::vector<const Transform*>> ancestry;
     std::unique_ptr<btRigidBody> bullet;
     Vector3 position{0.0f};  ///< the transform's world placement when last synced
     Quaternion rotation = IdentityRotation();
@@ -84,6 +87,18 @@ struct Entry {
         return FromBullet(placement.getOrigin()) - FromBullet(placement.getRotation()) * (center * scale);
     }
 
+    /// Whether the ancestors of collider `index`'s object are those last seen; if not, records them.
+    bool SameAncestry(std::size_t index) {
+        std::vector<const Transform*>& seen = ancestry[index];
+        std::size_t depth = 0;
+        const Transform* t = colliders[index]->Owner().GetTransform().Parent();
+        for (; t && depth < seen.size() && seen[depth] == t; t = t->Parent()) ++depth;
+        if (!t && depth == seen.size()) return true;
+        seen.clear();
+        for (t = colliders[index]->Owner().GetTransform().Parent(); t; t = t->Parent()) seen.push_back(t);
+        return false;
+    }
+
     bool Contains(const Collider* collider) const {
         return std::find(colliders.begin(), colliders.end(), collider) != colliders.end();
     }
@@ -96,19 +111,21 @@ struct Entry {
     }
 };
 
-/// Where `collider` sits in the body of `entry` now. A collider on the entry's own object is
-/// offset by its centre and scaled with the object, exactly; one on a descendant is placed by its
-/// transform relative to the object's.
+/// Where `collider` sits in the body of `entry` now: offset by its centre and placed by the
+/// local transforms from its object up to the entry's object, then scaled with that object. It
+/// is worked out from local placements only, so it stays exactly the same while the body moves.
 ChildPlacement PlacementIn(const Entry& entry, const Collider& collider) {
-    const Transform& own = collider.GetTransform();
-    if (&collider.Owner() == entry.object) {
-        const Vector3 scale = own.LossyScale();
-        return {collider.Center() * scale, IdentityRotation(), scale};
-    }
     const Transform& base = entry.object->GetTransform();
-    const Quaternion inverse = glm::inverse(base.Rotation());
-    return {inverse * (own.TransformPoint(collider.Center()) - base.Position()),
-            glm::normalize(inverse * own.Rotation()), own.LossyScale()};
+    Vector3 offset = collider.Center();
+    Quaternion rotation = IdentityRotation();
+    Vector3 scale(1.0f);
+    for (const Transform* t = &collider.Owner().GetTransform(); t && t != &base; t = t->Parent()) {
+        offset = t->LocalPosition() + t->LocalRotation() * (t->LocalScale() * offset);
+        rotation = t->LocalRotation() * rotation;
+        scale = t->LocalScale() * scale;
+    }
+    const Vector3 baseScale = base.LossyScale();
+    return {baseScale * offset, rotation, baseScale * scale};
 }
 
 /// Two touching colliders, `first` the one that joined first; normals point toward `first`.
@@ -161,8 +178,8 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    std::vector<std::unique_ptr<Entry>> entries;   ///< in the order they were made, for repeatable steps
-    std::map<std::uint64_t, Collider*> colliders;  ///< the joined ones, by serial
+    std::vector<std::unique_ptr<Entry>> entries;             ///< in the order they were made, for repeatable steps
+    std::unordered_map<std::uint64_t, Collider*> colliders;  ///< the joined ones, by serial
     std::vector<RigidBody*> bodies;
     std::unordered_map<const GameObject*, RigidBody*> bodyOf;  ///< the joined body of each object that has one
     std::map<PairKey, Pair> pairs;
@@ -437,7 +454,9 @@ void PhysicsWorld::Step() {
     // the body it belongs to now.
     std::vector<Collider*> strays;
     for (const auto& entry : impl.entries) {
-        for (Collider* collider : entry->colliders) {
+        for (std::size_t i = 0; i < entry->colliders.size(); ++i) {
+            if (entry->SameAncestry(i)) continue;
+            Collider* collider = entry->colliders[i];
             if (impl.KeyObject(*collider) != entry->object) strays.push_back(collider);
         }
     }
@@ -617,6 +636,8 @@ void PhysicsWorld::MakeEntry(GameObject& object, std::vector<Collider*> collider
     entry->rotation = transform.Rotation();
     entry->scale = transform.LossyScale();
     entry->carrier = transform.Parent();
+    entry->ancestry.resize(entry->colliders.size());
+    for (std::size_t i = 0; i < entry->colliders.size(); ++i) entry->SameAncestry(i);
     entry->foreign = std::any_of(entry->colliders.begin(), entry->colliders.end(),
                                  [&](const Collider* collider) { return &collider->Owner() != &object; });
     if (entry->colliders.size() == 1 && !entry->foreign) {
