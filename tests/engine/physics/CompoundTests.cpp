@@ -164,21 +164,20 @@ TEST_F(CompoundBodies, AChildTriggerReportsToItsObjectAndToTheBodysObject) {
 }
 
 TEST_F(CompoundBodies, ChildrenTakenAwayDuringTheContactCallsEndTheirContactsOnce) {
-    enum class Action { DestroyLeftFoot, DeactivateLeftFoot, DeactivateRunner, RemoveBody };
+    enum class Action { DestroyLeftFoot, DeactivateLeftFoot, DestroyRunner, DeactivateRunner, RemoveBody };
     struct Case {
         const char* name;
         Action action;
     };
     const Case cases[] = {
-        {"left foot destroyed", Action::DestroyLeftFoot},
-        {"left foot deactivated", Action::DeactivateLeftFoot},
-        {"whole runner deactivated", Action::DeactivateRunner},
+        {"left foot destroyed", Action::DestroyLeftFoot},  {"left foot deactivated", Action::DeactivateLeftFoot},
+        {"whole runner destroyed", Action::DestroyRunner}, {"whole runner deactivated", Action::DeactivateRunner},
         {"runner's body disabled", Action::RemoveBody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ContactLog::Log().clear();
-        Engine engine;
+        Engine engine({.FrameTime = Engine::FixedStep});  // a destruction ends the step's frame
         GameObject& track = MakeGround(engine, "track", Vector3(0.0f), Vector3(10.0f, 1.0f, 10.0f));
         track.AddComponent<ContactLog>();
         GameObject& runner = engine.GetWorld().CreateObject("runner");
@@ -193,12 +192,13 @@ TEST_F(CompoundBodies, ChildrenTakenAwayDuringTheContactCallsEndTheirContactsOnc
         struct Remover : Component, ContactListener {
             Action action{};
             GameObject* left = nullptr;
-            bool done = false;
+            bool* done = nullptr;  ///< outside: the runner may be gone when it is read
             void OnCollisionEnter(const Collision&) override {
-                if (std::exchange(done, true)) return;
+                if (std::exchange(*done, true)) return;
                 switch (action) {
                     case Action::DestroyLeftFoot: GetWorld().Destroy(*left); break;
                     case Action::DeactivateLeftFoot: left->SetActive(false); break;
+                    case Action::DestroyRunner: GetWorld().Destroy(Owner()); break;
                     case Action::DeactivateRunner: Owner().SetActive(false); break;
                     case Action::RemoveBody: Owner().GetComponent<RigidBody>()->SetEnabled(false); break;
                 }
@@ -207,9 +207,11 @@ TEST_F(CompoundBodies, ChildrenTakenAwayDuringTheContactCallsEndTheirContactsOnc
         Remover& remover = runner.AddComponent<Remover>();
         remover.action = c.action;
         remover.left = &left;
+        bool done = false;
+        remover.done = &done;
         runner.AddComponent<ContactLog>();
         RunSeconds(engine, 2.0);
-        ASSERT_TRUE(remover.done);
+        ASSERT_TRUE(done);
 
         const long leftEnters = ContactLog::Count("track.CollisionEnter(left)");
         const long leftExits = ContactLog::Count("track.CollisionExit(left)");
@@ -222,6 +224,7 @@ TEST_F(CompoundBodies, ChildrenTakenAwayDuringTheContactCallsEndTheirContactsOnc
                 EXPECT_EQ(rightExits, 0);
                 EXPECT_NEAR(body.Position().y, 1.25f, 0.02f) << "the runner stands on its right foot";
                 break;
+            case Action::DestroyRunner:
             case Action::DeactivateRunner:
                 EXPECT_EQ(leftExits, leftEnters);
                 EXPECT_EQ(rightExits, ContactLog::Count("track.CollisionEnter(right)"));
