@@ -6,6 +6,7 @@
 
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/FieldCodec.h"
+#include "engine/physics/RigidBody.h"
 
 namespace gameplay {
 
@@ -44,9 +45,15 @@ void ColliderHelper2d::Describe(engine::FieldList<ColliderHelper2d>& fields) {
     fields.Field("_owner", &ColliderHelper2d::_owner);
 }
 
-bool ContactSubscriptions::HasHelperOn(const engine::GameObject& object) const {
+bool ContactSubscriptions::HasHelperReportingTo(const engine::GameObject& object) const {
     return std::any_of(_subscriptions.begin(), _subscriptions.end(), [&](const Subscription& subscription) {
-        return !subscription.Lifetime.expired() && subscription.Object == &object;
+        if (subscription.Lifetime.expired()) return false;
+        if (subscription.Object == &object) return true;
+        for (const Collider* collider : subscription.Object->GetComponents<Collider>()) {
+            const engine::physics::RigidBody* body = collider->AttachedRigidBody();
+            if (body && &body->GetTransform().Owner() == &object) return true;
+        }
+        return false;
     });
 }
 

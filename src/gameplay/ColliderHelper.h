@@ -98,8 +98,10 @@ public:
             {helper.Lifetime(), &helper.GetTransform().Owner(), [&event, id] { event.Unsubscribe(id); }});
     }
 
-    /// Whether a forwarder subscribed to, and still alive, sits on `object`.
-    bool HasHelperOn(const engine::GameObject& object) const;
+    /// Whether a forwarder subscribed to, and still alive, sits on `object` or on a collider
+    /// that moves with `object`'s body: the engine reports that forwarder's contacts to
+    /// `object`'s own listeners as well.
+    bool HasHelperReportingTo(const engine::GameObject& object) const;
 
     /// Unsubscribes from every forwarder still alive.
     void Clear();

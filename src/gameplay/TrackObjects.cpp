@@ -35,7 +35,7 @@ const config::ObjectConfig& TrackObject::Config() const {
     return *_objectConfig;
 }
 
-bool TrackObject::HandlesOwnContacts() const { return !_subscriptions.HasHelperOn(GetTransform().Owner()); }
+bool TrackObject::HandlesOwnContacts() const { return !_subscriptions.HasHelperReportingTo(GetTransform().Owner()); }
 
 // ---------------------------------------------------------------------------------------------
 // Obstacle

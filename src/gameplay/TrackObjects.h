@@ -22,9 +22,11 @@ class ParticleEffect;
 namespace gameplay {
 
 /// What every track object with a configuration id shares: the record it reads its numbers from.
-/// A contact of the object's own collider reaches the same handlers as its forwarders' events,
-/// except where one of its forwarders sits on its own object (that forwarder already passes the
-/// contact on, and a contact is handled once).
+/// The engine's contact calls on the object itself reach the same handlers as its forwarders'
+/// events, so a track object with a collider of its own works without a forwarder. An object
+/// that listens to a forwarder whose contacts the engine also reports to it (a forwarder on its
+/// own object, or on a child collider moving with its body) takes its contacts from the
+/// forwarders only, so that each contact is handled once.
 class TrackObject : public engine::Component, public composition::IInjected, public engine::physics::ContactListener {
 public:
     composition::InjectionOrder InjectionOrder() const override { return composition::InjectionOrder::DefaultOrder; }
@@ -40,7 +42,7 @@ protected:
     void FindConfig(composition::Container& injectionScope);
     /// The record; raises `util::InvalidOperationException` naming the id when there is none.
     const config::ObjectConfig& Config() const;
-    /// Whether a contact of this object's own collider is for the handlers (see the class).
+    /// Whether the engine's own contact calls on this object go to the handlers (see the class).
     bool HandlesOwnContacts() const;
 
     std::string _configId;

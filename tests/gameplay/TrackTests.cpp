@@ -120,6 +120,34 @@ TEST_F(Track, EveryForwarderOfAnObstacleHitsOnceAndItsOwnColliderToo) {
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
 }
 
+TEST_F(Track, AMovingObstacleBodyHearsItsChildTriggerOnceAndFindsARunnerByItsChildCollider) {
+    // The obstacle's root is a kinematic body, so the engine also reports its child trigger's
+    // contacts to the root; the runner's collider and forwarder sit on a child of the runner.
+    LoadTrackObject<Obstacle>(R"({"objects":[{"name":"Hammer","components":[
+        {"type":"RigidBody","fields":{"IsKinematic":true}},
+        {"type":"Obstacle","fields":{"_configId":"hammer","_colliderHelpers":["head-helper"]}}],
+        "children":[)" + TriggerBox("head", 3.0f) +
+                              "]}]}");
+    engine::Json runnerTemplate = RunnerTemplate("BotStickmanController");
+    engine::Json& root = runnerTemplate["objects"][0];
+    engine::Json components = engine::Json::array();
+    for (const auto& component : root["components"]) {
+        if (component["type"] != "CapsuleCollider" && component["type"] != "ColliderHelper")
+            components.push_back(component);
+    }
+    root["components"] = components;
+    root["children"].push_back(engine::Json::parse(R"({"name":"Body","components":[{"type":"CapsuleCollider"},
+        {"type":"ColliderHelper","id":"helper","fields":{"_owner":"runner"}}]})"));
+    GameObject& object = Instantiate(runnerTemplate, Vector3(0.0f));
+    InjectMove(object, "runner");
+    auto& runner = *object.GetComponent<BotStickmanController>();
+    const BotStickmanController::ExtraData data("runner", nullptr, "Bot");
+    runner.Inject(Scope(), &data);
+    WalkTo(runner, 6.0f);
+    EXPECT_EQ(runner.Health(), 2);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
 TEST_F(Track, ContactsOfBodiesThatAreNoRunnerAreIgnored) {
     LoadTrackObject<Obstacle>(
         R"({"objects":[)" +
