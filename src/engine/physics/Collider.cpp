@@ -27,8 +27,10 @@ void Collider::SetIsTrigger(bool isTrigger) {
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
-    for (RigidBody* body : Owner().GetComponents<RigidBody>()) {
-        if (body->IsActiveAndEnabled()) return body;
+    for (const Transform* t = &Owner().GetTransform(); t; t = t->Parent()) {
+        for (RigidBody* body : t->Owner().GetComponents<RigidBody>()) {
+            if (body->IsActiveAndEnabled()) return body;
+        }
     }
     return nullptr;
 }
@@ -40,7 +42,7 @@ void Collider::OnDisable() {
 }
 
 void Collider::ShapeChanged() {
-    if (_physics) _physics->Rebuild(Owner());
+    if (_physics) _physics->Rebuild(*this);
 }
 
 RigidBody* Collision::OtherBody() const { return _other->AttachedRigidBody(); }

@@ -16,9 +16,13 @@ class PhysicsWorld;
 class RigidBody;
 
 /// The shape an object collides with, offset by `Center` in the object's space and scaled by
-/// its transform. A collider on an object with an enabled `RigidBody` moves with that body;
-/// any other collider is static and follows its transform from step to step. A trigger does
-/// not push anything: it only reports overlaps with dynamic bodies to `ContactListener`s.
+/// its transform. A collider moves with the enabled `RigidBody` of its object or, when its
+/// object has none, of its nearest ancestor that has one: the colliders of a body's object and
+/// of such descendants are one compound body, each placed where its transform puts it relative
+/// to the body's object (and moved there again when that changes, as when a child is animated
+/// or moved under another body). A collider without a body is static and follows its transform
+/// from step to step. A trigger does not push anything, on a body or not: it only reports
+/// overlaps with dynamic bodies to `ContactListener`s.
 class Collider : public Component {
 public:
     /// The offset of the shape from the object's origin, in the object's space.
@@ -31,7 +35,8 @@ public:
     /// Switches between pushing and reporting; the collider's contacts end and begin again.
     void SetIsTrigger(bool isTrigger);
 
-    /// The enabled rigid body on this collider's object, or null.
+    /// The enabled rigid body the collider moves with (on its object or its nearest ancestor
+    /// with one), or null.
     RigidBody* AttachedRigidBody() const;
 
     /// Whether the collider takes part in the physics world now (enabled, on an active object).

@@ -22,7 +22,7 @@ public:
 
     /// The other collider.
     Collider& OtherCollider() const { return *_other; }
-    /// The enabled rigid body on the other collider's object, or null for a static collider.
+    /// The enabled rigid body the other collider moves with, or null for a static collider.
     RigidBody* OtherBody() const;
     /// The other collider's object.
     GameObject& OtherObject() const;

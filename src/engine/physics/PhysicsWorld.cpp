@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,20 +42,35 @@ void MakeKinematic(btRigidBody& body) {
     body.forceActivationState(DISABLE_DEACTIVATION);
 }
 
-/// The Bullet body of an object's solid colliders or of its triggers.
+/// Where a compound's child collider sits in the space of the entry's object (unscaled: scales
+/// are applied to the child shapes), and how its shape is scaled.
+struct ChildPlacement {
+    Vector3 offset{0.0f};
+    Quaternion rotation = IdentityRotation();
+    Vector3 scale{1.0f};
+    friend bool operator==(const ChildPlacement&, const ChildPlacement&) = default;
+};
+
+/// The Bullet body of the solid colliders or of the triggers of an object and of its
+/// descendants that have no body of their own nearer (see `KeyObject`).
 struct Entry {
-    GameObject* object = nullptr;
+    GameObject* object = nullptr;  ///< the object the Bullet body follows (owner of the rigid body, if any)
     bool trigger = false;
     RigidBody* body = nullptr;  ///< the rigid body this entry moves as; null for static ones
     std::vector<Collider*> colliders;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::unique_ptr<btCompoundShape> compound;
+    std::vector<ChildPlacement> layout;  ///< of the compound's children, as last applied
+    bool foreign = false;                ///< some colliders are on descendants of `object`
+    /// For each collider the ancestors of its object when last checked, nearest first (compared,
+    /// never followed: a change of parents is when a collider may belong to another body).
+    std::vector<std::vector<const Transform*>> ancestry;
     std::unique_ptr<btRigidBody> bullet;
     Vector3 position{0.0f};  ///< the transform's world placement when last synced
     Quaternion rotation = IdentityRotation();
     Vector3 scale{1.0f};
-    Vector3 center{0.0f};  ///< of a lone collider in the object's space: the Bullet body sits there
-    Vector3 carry{0.0f};  ///< the velocity a moving parent lends a dynamic body for the current step
+    Vector3 center{0.0f};                ///< of a lone collider in the object's space: the Bullet body sits there
+    Vector3 carry{0.0f};                 ///< the velocity a moving parent lends a dynamic body for the current step
     const Transform* carrier = nullptr;  ///< the parent when last synced, to notice a new one
 
     bool Dynamic() const { return body && !body->IsKinematic(); }
@@ -70,6 +87,22 @@ struct Entry {
         return FromBullet(placement.getOrigin()) - FromBullet(placement.getRotation()) * (center * scale);
     }
 
+    /// Whether the ancestors of collider `index`'s object are those last seen; if not, records them.
+    bool SameAncestry(std::size_t index) {
+        std::vector<const Transform*>& seen = ancestry[index];
+        std::size_t depth = 0;
+        const Transform* t = colliders[index]->Owner().GetTransform().Parent();
+        for (; t && depth < seen.size() && seen[depth] == t; t = t->Parent()) ++depth;
+        if (!t && depth == seen.size()) return true;
+        seen.clear();
+        for (t = colliders[index]->Owner().GetTransform().Parent(); t; t = t->Parent()) seen.push_back(t);
+        return false;
+    }
+
+    bool Contains(const Collider* collider) const {
+        return std::find(colliders.begin(), colliders.end(), collider) != colliders.end();
+    }
+
     Collider* ColliderAt(int childIndex) const {
         if (compound && childIndex >= 0 && childIndex < compound->getNumChildShapes()) {
             return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
@@ -77,6 +110,23 @@ struct Entry {
         return colliders.front();
     }
 };
+
+/// Where `collider` sits in the body of `entry` now: offset by its centre and placed by the
+/// local transforms from its object up to the entry's object, then scaled with that object. It
+/// is worked out from local placements only, so it stays exactly the same while the body moves.
+ChildPlacement PlacementIn(const Entry& entry, const Collider& collider) {
+    const Transform& base = entry.object->GetTransform();
+    Vector3 offset = collider.Center();
+    Quaternion rotation = IdentityRotation();
+    Vector3 scale(1.0f);
+    for (const Transform* t = &collider.Owner().GetTransform(); t && t != &base; t = t->Parent()) {
+        offset = t->LocalPosition() + t->LocalRotation() * (t->LocalScale() * offset);
+        rotation = t->LocalRotation() * rotation;
+        scale = t->LocalScale() * scale;
+    }
+    const Vector3 baseScale = base.LossyScale();
+    return {baseScale * offset, rotation, baseScale * scale};
+}
 
 /// Two touching colliders, `first` the one that joined first; normals point toward `first`.
 struct Pair {
@@ -98,14 +148,16 @@ std::vector<ContactPoint> Flipped(const std::vector<ContactPoint>& contacts) {
     return flipped;
 }
 
-/// Calls the enabled listeners on the object of `self` about its contact with `other`.
-void Deliver(Collider& self, Collider& other, Phase phase, bool trigger, std::vector<ContactPoint> contacts) {
-    GameObject& owner = self.Owner();
-    if (owner.IsDestroyed()) return;
-    const Collision collision(other, std::move(contacts));
-    for (ContactListener* listener : owner.GetComponents<ContactListener>()) {
+/// Calls the enabled listeners on `object` about a contact with `other`, while `alive` holds
+/// (a listener may end the contact or destroy either side).
+template <class Alive>
+void CallListeners(GameObject& object, Collider& other, Phase phase, bool trigger, const Collision& collision,
+                   const Alive& alive) {
+    if (object.IsDestroyed()) return;
+    for (ContactListener* listener : object.GetComponents<ContactListener>()) {
+        if (!alive() || object.IsDestroyed()) return;
         const auto* component = dynamic_cast<const Component*>(listener);
-        if (!component || !component->IsActiveAndEnabled() || owner.IsDestroyed()) continue;
+        if (!component || !component->IsActiveAndEnabled()) continue;
         if (trigger) {
             if (phase == Phase::Enter) listener->OnTriggerEnter(other);
             if (phase == Phase::Stay) listener->OnTriggerStay(other);
@@ -126,11 +178,17 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    std::vector<std::unique_ptr<Entry>> entries;  ///< in the order they were made, for repeatable steps
-    std::vector<Collider*> colliders;
+    std::vector<std::unique_ptr<Entry>> entries;             ///< in the order they were made, for repeatable steps
+    std::unordered_map<std::uint64_t, Collider*> colliders;  ///< the joined ones, by serial
     std::vector<RigidBody*> bodies;
+    std::unordered_map<const GameObject*, RigidBody*> bodyOf;  ///< the joined body of each object that has one
     std::map<PairKey, Pair> pairs;
     std::uint64_t lastSerial = 0;
+    /// The sides (0: the pair's first collider, 1: its second) whose enter of this step is still
+    /// to come: a contact that ends before a side heard its enter ends without an exit there.
+    std::set<std::pair<PairKey, int>> pendingEnters;
+    /// Colliders leaving the world whose contacts' exits are being delivered.
+    std::vector<std::pair<const Collider*, std::uint64_t>> leaving;
 
     Impl() {
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -141,11 +199,81 @@ struct PhysicsWorld::Impl {
         for (const auto& entry : entries) world.removeRigidBody(entry->bullet.get());
     }
 
+    /// The object whose Bullet body `collider` is part of: the nearest of its object and that
+    /// object's ancestors with a joined rigid body, else its own object (a static collider).
+    GameObject* KeyObject(const Collider& collider) const {
+        for (const Transform* t = &collider.Owner().GetTransform(); t; t = t->Parent()) {
+            if (bodyOf.contains(&t->Owner())) return &t->Owner();
+        }
+        return &collider.Owner();
+    }
+
+    /// Whether the collider that joined as `serial` is still there (or is leaving right now).
+    bool Alive(const Collider* collider, std::uint64_t serial) const {
+        const auto found = colliders.find(serial);
+        if (found != colliders.end()) return found->second == collider;
+        return std::find(leaving.begin(), leaving.end(), std::pair{collider, serial}) != leaving.end();
+    }
+
+    /// Tells `self` (joined as `selfSerial`) about its contact with `other`: first the listeners
+    /// on its own object, then those on the object of the body it is part of, if that is another.
+    void Deliver(Collider& self, std::uint64_t selfSerial, Collider& other, std::uint64_t otherSerial, Phase phase,
+                 bool trigger, std::vector<ContactPoint> contacts) {
+        const auto alive = [&] { return Alive(&self, selfSerial) && Alive(&other, otherSerial); };
+        if (!alive()) return;
+        const Collision collision(other, std::move(contacts));
+        GameObject& owner = self.Owner();
+        CallListeners(owner, other, phase, trigger, collision, alive);
+        if (!alive()) return;
+        GameObject* bodyObject = KeyObject(self);
+        if (bodyObject == &owner) return;
+        // Still the body's, so the object is still there: destroying it would take `self` along.
+        const auto stillPart = [&] { return alive() && KeyObject(self) == bodyObject; };
+        CallListeners(*bodyObject, other, phase, trigger, collision, stillPart);
+    }
+
+    /// Takes an entry's Bullet body out of the world, keeping the velocity of a dynamic one.
+    void Retire(Entry& entry) {
+        if (entry.Dynamic()) entry.body->_velocity = FromBullet(entry.bullet->getLinearVelocity());
+        if (entry.body) entry.body->_body = nullptr;
+        world.removeRigidBody(entry.bullet.get());
+    }
+
+    /// Places the compound's children where their colliders are now; true when any moved.
+    bool Relayout(Entry& entry) {
+        if (!entry.compound) return false;
+        bool changed = false;
+        for (std::size_t i = 0; i < entry.colliders.size(); ++i) {
+            const ChildPlacement placement = PlacementIn(entry, *entry.colliders[i]);
+            if (placement == entry.layout[i]) continue;
+            const int index = static_cast<int>(i);
+            if (placement.scale != entry.layout[i].scale) {
+                entry.compound->getChildShape(index)->setLocalScaling(ToBullet(placement.scale));
+            }
+            entry.compound->updateChildTransform(
+                index, btTransform(ToBullet(placement.rotation), ToBullet(placement.offset)), false);
+            entry.layout[i] = placement;
+            changed = true;
+        }
+        if (!changed) return false;
+        entry.compound->recalculateLocalAabb();
+        btRigidBody& bullet = *entry.bullet;
+        if (entry.Dynamic()) {
+            btVector3 inertia(0.0f, 0.0f, 0.0f);
+            entry.compound->calculateLocalInertia(entry.body->Mass(), inertia);
+            bullet.setMassProps(entry.body->Mass(), inertia);
+            bullet.updateInertiaTensor();
+        }
+        world.updateSingleAabb(&bullet);
+        return true;
+    }
+
     void Sync(Entry& entry, float dt) {
         Transform& transform = entry.object->GetTransform();
         Vector3 position = transform.Position();
         const Quaternion rotation = transform.Rotation();
         btRigidBody& bullet = *entry.bullet;
+        if (entry.foreign) Relayout(entry);  // a child collider may have moved within the body
         if (entry.Dynamic()) {
             RigidBody& body = *entry.body;
             const Transform* parent = transform.Parent();
@@ -201,8 +329,9 @@ struct PhysicsWorld::Impl {
         if (entry.Kinematic()) entry.body->_velocity = (position - entry.position) / dt;
         if (position == entry.position && rotation == entry.rotation && scale == entry.scale) return;
         if (scale != entry.scale) {
-            entry.Shape().setLocalScaling(ToBullet(scale));
             entry.scale = scale;
+            if (!entry.compound) entry.Shape().setLocalScaling(ToBullet(scale));
+            if (!entry.foreign) Relayout(entry);
         }
         if (!bullet.isKinematicObject()) {
             // A static collider that moves becomes kinematic, so what it touches sees its velocity.
@@ -285,7 +414,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine), _impl(std::make_un
 
 PhysicsWorld::~PhysicsWorld() {
     std::erase(LivingWorlds(), this);
-    for (Collider* collider : _impl->colliders) collider->_physics = nullptr;
+    for (const auto& [serial, collider] : _impl->colliders) collider->_physics = nullptr;
     for (RigidBody* body : _impl->bodies) {
         body->_physics = nullptr;
         body->_body = nullptr;
@@ -321,6 +450,17 @@ std::size_t PhysicsWorld::BodyCount() const { return _impl->entries.size(); }
 void PhysicsWorld::Step() {
     Impl& impl = *_impl;
     const float dt = _engine.FixedDeltaTime();
+    // A collider whose object was moved under another body, or out from under its own, joins
+    // the body it belongs to now.
+    std::vector<Collider*> strays;
+    for (const auto& entry : impl.entries) {
+        for (std::size_t i = 0; i < entry->colliders.size(); ++i) {
+            if (entry->SameAncestry(i)) continue;
+            Collider* collider = entry->colliders[i];
+            if (impl.KeyObject(*collider) != entry->object) strays.push_back(collider);
+        }
+    }
+    if (!strays.empty()) Regroup(strays, nullptr);
     for (const auto& entry : impl.entries) impl.Sync(*entry, dt);
     impl.world.stepSimulation(dt, 0);  // no sub-steps: exactly one Bullet step of `dt`
     ++_steps;
@@ -330,144 +470,223 @@ void PhysicsWorld::Step() {
     // Contacts: enter or stay for the pairs touching now, exit for those that were and are not.
     std::map<PairKey, Pair> previous = std::exchange(impl.pairs, impl.TouchingPairs());
     struct Event {
+        PairKey key;
         Pair pair;
         Phase phase;
     };
     std::vector<Event> events;
-    for (const auto& [key, pair] : impl.pairs) events.push_back({pair, previous.contains(key) ? Phase::Stay : Phase::Enter});
-    for (auto& [key, pair] : previous) {
-        if (!impl.pairs.contains(key)) events.push_back({Pair{pair.first, pair.second, pair.trigger, {}}, Phase::Exit});
+    for (const auto& [key, pair] : impl.pairs) {
+        events.push_back({key, pair, previous.contains(key) ? Phase::Stay : Phase::Enter});
     }
-    // A listener may disable colliders (their contacts end at once): skip what left meanwhile.
+    for (auto& [key, pair] : previous) {
+        if (!impl.pairs.contains(key))
+            events.push_back({key, Pair{pair.first, pair.second, pair.trigger, {}}, Phase::Exit});
+    }
+    // A listener may disable or destroy colliders (their contacts end at once): `Deliver` skips
+    // the pairs whose colliders left meanwhile.
+    for (const Event& event : events) {
+        if (event.phase == Phase::Enter) impl.pendingEnters.insert({{event.key, 0}, {event.key, 1}});
+    }
     for (Event& event : events) {
         Pair& pair = event.pair;
-        if (!pair.first->_physics || !pair.second->_physics) continue;
-        Deliver(*pair.first, *pair.second, event.phase, pair.trigger, pair.contacts);
-        if (!pair.first->_physics || !pair.second->_physics) continue;
-        Deliver(*pair.second, *pair.first, event.phase, pair.trigger, Flipped(pair.contacts));
+        const auto [first, second] = event.key;
+        impl.pendingEnters.erase({event.key, 0});
+        impl.Deliver(*pair.first, first, *pair.second, second, event.phase, pair.trigger, pair.contacts);
+        impl.pendingEnters.erase({event.key, 1});
+        impl.Deliver(*pair.second, second, *pair.first, first, event.phase, pair.trigger, Flipped(pair.contacts));
     }
+    impl.pendingEnters.clear();
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {
     collider._physics = this;
     collider._serial = ++_impl->lastSerial;
-    _impl->colliders.push_back(&collider);
-    Rebuild(collider.Owner());
+    _impl->colliders.emplace(collider._serial, &collider);
+    Regroup({&collider}, nullptr);
 }
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
+    Impl& impl = *_impl;
+    const std::uint64_t serial = collider._serial;
     collider._physics = nullptr;
-    std::erase(_impl->colliders, &collider);
-    std::vector<Pair> ended;
-    for (auto it = _impl->pairs.begin(); it != _impl->pairs.end();) {
-        if (it->second.first == &collider || it->second.second == &collider) {
-            ended.push_back(std::move(it->second));
-            it = _impl->pairs.erase(it);
+    impl.colliders.erase(serial);
+    std::vector<std::pair<PairKey, Pair>> ended;
+    for (auto it = impl.pairs.begin(); it != impl.pairs.end();) {
+        if (it->first.first == serial || it->first.second == serial) {
+            ended.emplace_back(it->first, std::move(it->second));
+            it = impl.pairs.erase(it);
         } else {
             ++it;
         }
     }
-    Rebuild(collider.Owner());
-    for (const Pair& pair : ended) {
-        Collider& other = pair.first == &collider ? *pair.second : *pair.first;
-        if (other._physics) Deliver(other, collider, Phase::Exit, pair.trigger, {});
-        if (other._physics) Deliver(collider, other, Phase::Exit, pair.trigger, {});
+    Regroup({&collider}, nullptr);
+    impl.leaving.emplace_back(&collider, serial);
+    for (const auto& [key, pair] : ended) {
+        const int side = key.first == serial ? 0 : 1;
+        Collider& other = side == 0 ? *pair.second : *pair.first;
+        const std::uint64_t otherSerial = side == 0 ? key.second : key.first;
+        if (!impl.pendingEnters.contains({key, 1 - side})) {
+            impl.Deliver(other, otherSerial, collider, serial, Phase::Exit, pair.trigger, {});
+        }
+        if (!impl.pendingEnters.contains({key, side})) {
+            impl.Deliver(collider, serial, other, otherSerial, Phase::Exit, pair.trigger, {});
+        }
     }
+    std::erase(impl.leaving, std::pair<const Collider*, std::uint64_t>{&collider, serial});
+}
+
+std::vector<Collider*> PhysicsWorld::CollidersUnder(GameObject& object) const {
+    std::vector<Collider*> found;
+    const Transform& top = object.GetTransform();
+    for (const auto& [serial, collider] : _impl->colliders) {
+        if (collider->Owner().GetTransform().IsChildOf(top)) found.push_back(collider);
+    }
+    return found;
 }
 
 void PhysicsWorld::AddBody(RigidBody& body) {
     body._physics = this;
     _impl->bodies.push_back(&body);
-    Rebuild(body.Owner());
+    BodiesChanged(body.Owner());
 }
 
 void PhysicsWorld::RemoveBody(RigidBody& body) {
     body._physics = nullptr;
     std::erase(_impl->bodies, &body);
-    Rebuild(body.Owner());
+    BodiesChanged(body.Owner());
     body._body = nullptr;
 }
 
-void PhysicsWorld::Rebuild(GameObject& object) {
-    Impl& impl = *_impl;
-    // Take the object's bodies out, keeping the velocity of a dynamic one.
-    std::erase_if(impl.entries, [&](const std::unique_ptr<Entry>& entry) {
-        if (entry->object != &object) return false;
-        if (entry->Dynamic()) entry->body->_velocity = FromBullet(entry->bullet->getLinearVelocity());
-        if (entry->body) entry->body->_body = nullptr;
-        impl.world.removeRigidBody(entry->bullet.get());
-        return true;
-    });
-
-    RigidBody* body = nullptr;
+void PhysicsWorld::BodiesChanged(GameObject& object) {
+    RigidBody* joined = nullptr;
     for (RigidBody* candidate : object.GetComponents<RigidBody>()) {
         if (candidate->_physics == this) {
-            body = candidate;
+            joined = candidate;
             break;
         }
     }
-    std::vector<Collider*> solid;
-    std::vector<Collider*> triggers;
-    for (Collider* collider : object.GetComponents<Collider>()) {
-        if (collider->_physics == this) (collider->IsTrigger() ? triggers : solid).push_back(collider);
+    if (joined) {
+        _impl->bodyOf[&object] = joined;
+    } else {
+        _impl->bodyOf.erase(&object);
+    }
+    Regroup(CollidersUnder(object), &object);  // the object's colliders and its descendants' may change body
+}
+
+void PhysicsWorld::Rebuild(GameObject& object) { Regroup({}, &object); }
+
+void PhysicsWorld::Rebuild(Collider& collider) { Regroup({&collider}, nullptr); }
+
+void PhysicsWorld::Regroup(const std::vector<Collider*>& affected, GameObject* forced) {
+    Impl& impl = *_impl;
+    using Key = std::pair<GameObject*, bool>;
+    // The colliders to group again: the affected ones that are still here, and every other
+    // collider of the bodies they leave or join.
+    std::vector<Collider*> pool;
+    for (Collider* collider : affected) {
+        if (collider->_physics == this) pool.push_back(collider);
+    }
+    std::vector<Key> keys;
+    if (forced) keys = {{forced, false}, {forced, true}};
+    std::size_t keyed = 0;
+    for (bool removed = true; removed;) {
+        for (; keyed < pool.size(); ++keyed) {
+            const Key key{impl.KeyObject(*pool[keyed]), pool[keyed]->IsTrigger()};
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        }
+        removed = false;
+        std::erase_if(impl.entries, [&](const std::unique_ptr<Entry>& entry) {
+            const bool hit = std::find(keys.begin(), keys.end(), Key{entry->object, entry->trigger}) != keys.end() ||
+                             std::any_of(affected.begin(), affected.end(),
+                                         [&](const Collider* collider) { return entry->Contains(collider); });
+            if (!hit) return false;
+            for (Collider* collider : entry->colliders) {
+                if (collider->_physics == this && std::find(pool.begin(), pool.end(), collider) == pool.end()) {
+                    pool.push_back(collider);
+                }
+            }
+            impl.Retire(*entry);
+            removed = true;
+            return true;
+        });
     }
 
-    Transform& transform = object.GetTransform();
-    const auto make = [&](std::vector<Collider*> colliders, bool trigger) {
-        auto entry = std::make_unique<Entry>();
-        entry->object = &object;
-        entry->trigger = trigger;
-        entry->body = trigger ? nullptr : body;  // triggers on a body's object follow its transform
-        entry->colliders = std::move(colliders);
-        entry->position = transform.Position();
-        entry->rotation = transform.Rotation();
-        entry->scale = transform.LossyScale();
-        entry->carrier = transform.Parent();
-        if (entry->colliders.size() == 1) {
-            // A lone collider needs no compound (whose child contacts Bullet drops as soon as the
-            // boxes around the two shapes part): its body sits at the collider's centre.
-            entry->center = entry->colliders.front()->Center();
-            entry->shapes.push_back(entry->colliders.front()->CreateShape());
-        } else {
-            entry->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(entry->colliders.size()));
-            for (Collider* collider : entry->colliders) {
-                entry->shapes.push_back(collider->CreateShape());
-                entry->shapes.back()->setUserPointer(collider);
-                entry->compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBullet(collider->Center())),
-                                               entry->shapes.back().get());
-            }
-        }
-        btCollisionShape& shape = entry->Shape();
-        shape.setLocalScaling(ToBullet(entry->scale));
+    std::sort(pool.begin(), pool.end(), [](const Collider* a, const Collider* b) { return a->_serial < b->_serial; });
+    std::vector<std::pair<Key, std::vector<Collider*>>> groups;
+    for (Collider* collider : pool) {
+        const Key key{impl.KeyObject(*collider), collider->IsTrigger()};
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
+        group->second.push_back(collider);
+    }
+    for (auto& [key, colliders] : groups) MakeEntry(*key.first, std::move(colliders), key.second);
+}
 
-        const bool dynamic = entry->Dynamic();
-        const float mass = dynamic ? entry->body->Mass() : 0.0f;
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (dynamic) shape.calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-        info.m_startWorldTransform = entry->BodyPlacement(entry->position, entry->rotation);
-        entry->bullet = std::make_unique<btRigidBody>(info);
-        btRigidBody& bullet = *entry->bullet;
-        bullet.setUserPointer(entry.get());
-        if (trigger) bullet.setCollisionFlags(bullet.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        if (entry->Kinematic()) {
-            MakeKinematic(bullet);
-            entry->body->_body = &bullet;
+void PhysicsWorld::MakeEntry(GameObject& object, std::vector<Collider*> colliders, bool trigger) {
+    Impl& impl = *_impl;
+    RigidBody* body = nullptr;
+    if (const auto found = impl.bodyOf.find(&object); found != impl.bodyOf.end() && !trigger) body = found->second;
+    Transform& transform = object.GetTransform();
+    auto entry = std::make_unique<Entry>();
+    entry->object = &object;
+    entry->trigger = trigger;
+    entry->body = body;  // triggers on a body's object follow its transform
+    entry->colliders = std::move(colliders);
+    entry->position = transform.Position();
+    entry->rotation = transform.Rotation();
+    entry->scale = transform.LossyScale();
+    entry->carrier = transform.Parent();
+    entry->ancestry.resize(entry->colliders.size());
+    for (std::size_t i = 0; i < entry->colliders.size(); ++i) entry->SameAncestry(i);
+    entry->foreign = std::any_of(entry->colliders.begin(), entry->colliders.end(),
+                                 [&](const Collider* collider) { return &collider->Owner() != &object; });
+    if (entry->colliders.size() == 1 && !entry->foreign) {
+        // A lone collider needs no compound (whose child contacts Bullet drops as soon as the
+        // boxes around the two shapes part): its body sits at the collider's centre.
+        entry->center = entry->colliders.front()->Center();
+        entry->shapes.push_back(entry->colliders.front()->CreateShape());
+        entry->shapes.back()->setLocalScaling(ToBullet(entry->scale));
+    } else {
+        // Children on descendants sit where their transforms put them relative to the object.
+        entry->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(entry->colliders.size()));
+        for (Collider* collider : entry->colliders) {
+            const ChildPlacement placement = PlacementIn(*entry, *collider);
+            entry->shapes.push_back(collider->CreateShape());
+            btCollisionShape& child = *entry->shapes.back();
+            child.setUserPointer(collider);
+            child.setLocalScaling(ToBullet(placement.scale));
+            entry->compound->addChildShape(btTransform(ToBullet(placement.rotation), ToBullet(placement.offset)),
+                                           &child);
+            entry->layout.push_back(placement);
         }
-        if (dynamic) {
-            RigidBody& rigid = *entry->body;
-            const AxisLocks& locks = rigid.FreezeRotation();
-            bullet.setAngularFactor(btVector3(locks.X ? 0.0f : 1.0f, locks.Y ? 0.0f : 1.0f, locks.Z ? 0.0f : 1.0f));
-            if (!rigid.UseGravity()) bullet.setFlags(bullet.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-            bullet.setActivationState(DISABLE_DEACTIVATION);
-            bullet.setLinearVelocity(ToBullet(rigid._velocity));
-            rigid._body = &bullet;
-        }
-        impl.world.addRigidBody(&bullet);
-        impl.entries.push_back(std::move(entry));
-    };
-    if (!solid.empty()) make(std::move(solid), false);
-    if (!triggers.empty()) make(std::move(triggers), true);
+    }
+    btCollisionShape& shape = entry->Shape();
+
+    const bool dynamic = entry->Dynamic();
+    const float mass = dynamic ? entry->body->Mass() : 0.0f;
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    if (dynamic) shape.calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
+    info.m_startWorldTransform = entry->BodyPlacement(entry->position, entry->rotation);
+    entry->bullet = std::make_unique<btRigidBody>(info);
+    btRigidBody& bullet = *entry->bullet;
+    bullet.setUserPointer(entry.get());
+    if (trigger) bullet.setCollisionFlags(bullet.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (entry->Kinematic()) {
+        MakeKinematic(bullet);
+        entry->body->_body = &bullet;
+    }
+    if (dynamic) {
+        RigidBody& rigid = *entry->body;
+        const AxisLocks& locks = rigid.FreezeRotation();
+        bullet.setAngularFactor(btVector3(locks.X ? 0.0f : 1.0f, locks.Y ? 0.0f : 1.0f, locks.Z ? 0.0f : 1.0f));
+        if (!rigid.UseGravity()) bullet.setFlags(bullet.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        bullet.setActivationState(DISABLE_DEACTIVATION);
+        bullet.setLinearVelocity(ToBullet(rigid._velocity));
+        rigid._body = &bullet;
+    }
+    impl.world.addRigidBody(&bullet);
+    impl.entries.push_back(std::move(entry));
 }
 
 }  // namespace engine::physics

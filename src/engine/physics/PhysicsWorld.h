@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -16,7 +17,8 @@ class RigidBody;
 /// step into the engine's physics hook, and the hook owns it, so it goes when the engine goes,
 /// after the engine's objects.
 ///
-/// Each fixed step it (1) moves static and kinematic bodies to their transforms and carries
+/// Each fixed step it (0) moves colliders whose object changed parent to the body they belong
+/// to now, (1) moves static and kinematic bodies to their transforms and carries
 /// dynamic bodies whose transform was moved, (2) steps Bullet by exactly one fixed step, (3)
 /// writes dynamic bodies back to their transforms, then (4) calls the contact listeners.
 /// Colliders touch in a step when their surfaces are closer than `ContactOffset` as the step
@@ -46,7 +48,8 @@ public:
     /// Sets the pull on every body that uses gravity.
     void SetGravity(const Vector3& gravity);
 
-    /// The number of Bullet bodies (a body per object for its solid colliders, one for its triggers).
+    /// The number of Bullet bodies: for each rigid body one for its solid colliders and one for
+    /// its triggers (its object's and its descendants'), likewise for each object of static colliders.
     std::size_t BodyCount() const;
 
     /// Fixed steps taken so far.
@@ -66,8 +69,21 @@ private:
     void RemoveCollider(Collider& collider);
     void AddBody(RigidBody& body);
     void RemoveBody(RigidBody& body);
-    /// Rebuilds the Bullet bodies of `object` from its current colliders and rigid body.
+    /// Rebuilds the Bullet bodies of `object` after a change of its rigid body.
     void Rebuild(GameObject& object);
+    /// Rebuilds the Bullet body `collider` is part of after a change of its shape.
+    void Rebuild(Collider& collider);
+    /// After a rigid body of `object` joined or left: the colliders of the object and of its
+    /// descendants join the body they belong to now.
+    void BodiesChanged(GameObject& object);
+    /// The joined colliders on `object` and its descendants.
+    std::vector<Collider*> CollidersUnder(GameObject& object) const;
+    /// Takes out the Bullet bodies that hold one of `affected` or that belong (solid or
+    /// trigger) to `forced` or to the body one of `affected` belongs to now, and makes them
+    /// again from the colliders they held and the affected ones still in the world.
+    void Regroup(const std::vector<Collider*>& affected, GameObject* forced);
+    /// Makes the Bullet body of `colliders` (solid, or triggers) moving with `object`.
+    void MakeEntry(GameObject& object, std::vector<Collider*> colliders, bool trigger);
 
     Engine& _engine;
     std::unique_ptr<Impl> _impl;

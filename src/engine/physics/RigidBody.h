@@ -27,7 +27,8 @@ struct AxisLocks {
     friend bool operator==(const AxisLocks&, const AxisLocks&) = default;
 };
 
-/// Makes the colliders of its object one moving body.
+/// Makes the colliders of its object, and of its descendants that have no rigid body nearer,
+/// one moving body (see `Collider`).
 ///
 /// A dynamic body is moved by the physics world (gravity, contacts, its velocity) and writes
 /// its world position and rotation back to its transform after each fixed step. Moving its
@@ -86,9 +87,9 @@ public:
     /// step counts.
     void MovePosition(const Vector3& target);
 
-    /// Joins the physics world: the object's colliders become this body.
+    /// Joins the physics world: the colliders of the object and its descendants become this body.
     void OnEnable() override;
-    /// Leaves it: the object's colliders become static again.
+    /// Leaves it: those colliders join the next body up the hierarchy, or become static again.
     void OnDisable() override;
 
     /// Scene-file fields: Mass, IsKinematic, UseGravity, FreezeRotation ({"X", "Y", "Z"}).
@@ -104,7 +105,7 @@ private:
     bool _useGravity = true;
     AxisLocks _freezeRotation;
     PhysicsWorld* _physics = nullptr;
-    btRigidBody* _body = nullptr;       ///< the Bullet body of the object's solid colliders, if any
+    btRigidBody* _body = nullptr;       ///< the Bullet body of its solid colliders, if any
     Vector3 _velocity{0.0f};            ///< kept while there is no Bullet body; measured for kinematic ones
     std::optional<Vector3> _moveTarget;  ///< from MovePosition, for the next step
     bool _moved = false;                 ///< the last step was a move; a step without one ends it
