@@ -11,6 +11,8 @@
 #include "gameplay/BotComponents.h"
 #include "gameplay/MovementComponents.h"
 #include "gameplay/RaceScreenComponents.h"
+#include "gameplay/StickmanComponents.h"
+#include "gameplay/TrackComponents.h"
 
 namespace app {
 
@@ -28,6 +30,8 @@ void RegisterAllComponents() {
     gameplay::RegisterMovementComponents();
     gameplay::RegisterBotComponents();
     gameplay::RegisterRaceScreenComponents();
+    gameplay::RegisterStickmanComponents();
+    gameplay::RegisterTrackComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }

@@ -13,6 +13,7 @@
 #include "engine/core/FieldList.h"
 #include "engine/physics/ContactListener.h"
 #include "gameplay/ColliderHelper.h"
+#include "gameplay/IMovingPlatform.h"
 
 namespace engine::anim {
 class Animator;
@@ -129,7 +130,7 @@ private:
 /// Carries what stands on it: a body that starts touching its forwarder's collider is made a
 /// child of the forwarder's object, and becomes a scene root again when it stops touching. Its
 /// animation reports when it moves, which bots read through `IsMoving`.
-class MovingPlatform : public TrackObject, public engine::anim::AnimationEventReceiver {
+class MovingPlatform : public TrackObject, public engine::anim::AnimationEventReceiver, public IMovingPlatform {
 public:
     /// Sets the animator's "Speed" to the record's `Speed` (raises without a record or an
     /// animator) and listens to the forwarder's collision enter and exit.
@@ -145,7 +146,7 @@ public:
     bool OnAnimationEvent(std::string_view name) override;
 
     /// Whether the platform moves now; a waypoint on it is not usable meanwhile.
-    bool IsMoving() const noexcept { return _isMoving; }
+    bool IsMoving() const noexcept override { return _isMoving; }
 
     /// Scene-file fields: "_configId", "_animator", "_colliderHelper".
     static void Describe(engine::FieldList<MovingPlatform>& fields);

@@ -8,6 +8,10 @@
 
 #include "BotTestSupport.h"
 #include "engine/core/Random.h"
+#include "engine/core/SceneLoader.h"
+#include "gameplay/BotComponents.h"
+#include "gameplay/TrackComponents.h"
+#include "gameplay/TrackObjects.h"
 
 namespace gameplay {
 namespace {
@@ -100,6 +104,26 @@ TEST_F(BotMovePointTest, AWaypointOnAMovingPlatformIsNotAble) {
         EXPECT_TRUE(Point("ground")->IsAble());
         EXPECT_EQ(Point("ride")->IsAble(), !moving) << "moving " << moving;
     }
+}
+
+TEST_F(BotMovePointTest, AWaypointReadsTheTracksOwnMovingPlatform) {
+    gameplay::RegisterTrackComponents();
+    RegisterBotComponents();
+    const auto roots = engine::SceneLoader(_engine.GetWorld())
+                           .LoadObjects(engine::Json::parse(R"({"objects": [
+        {"name": "Platform", "components": [{"type": "MovingPlatform", "id": "platform"}]},
+        {"name": "Ride", "components": [{"type": "BotMovePoint", "id": "ride",
+                                         "fields": {"_movingPlatform": "platform", "_isStaticPoint": false}}]}]})"),
+                                        "scenes/PlatformRide");
+    auto* platform = roots.at(0)->GetComponent<MovingPlatform>();
+    auto* ride = roots.at(1)->GetComponent<BotMovePoint>();
+    ASSERT_NE(platform, nullptr);
+    ASSERT_NE(ride, nullptr);
+    EXPECT_TRUE(ride->IsAble()) << "a platform starts standing still";
+    platform->OnStartMove();
+    EXPECT_FALSE(ride->IsAble());
+    platform->OnStopMove();
+    EXPECT_TRUE(ride->IsAble());
 }
 
 TEST_F(BotMovePointTest, APlatformReferenceToAnythingButAPlatformFailsTheLoad) {
