@@ -341,12 +341,11 @@ struct PhysicsWorld::Impl {
             }
             if (carry != Vector3(0.0f)) bullet.setLinearVelocity(bullet.getLinearVelocity() + ToBullet(carry));
             entry.carry = carry;
-            body._jumped = false;
             return;
         }
         if (entry.Kinematic() && entry.body->_moveTarget) position = *entry.body->_moveTarget;
         const Vector3 scale = transform.LossyScale();
-        const bool jumped = entry.Kinematic() && std::exchange(entry.body->_jumped, false);
+        const bool jumped = entry.Kinematic() && entry.body->_jumped;
         if (jumped) {  // no velocity: Bullet sees it start the step where it ends it
             const btTransform placement = entry.BodyPlacement(position, rotation);
             bullet.setWorldTransform(placement);
@@ -489,6 +488,7 @@ void PhysicsWorld::Step() {
     }
     if (!strays.empty()) Regroup(strays, nullptr);
     for (const auto& entry : impl.entries) impl.Sync(*entry, dt);
+    for (RigidBody* body : impl.bodies) body->_jumped = false;
     impl.world.stepSimulation(dt, 0);  // no sub-steps: exactly one Bullet step of `dt`
     ++_steps;
     for (const auto& entry : impl.entries) impl.WriteBack(*entry, dt);
@@ -646,7 +646,20 @@ void PhysicsWorld::Regroup(const std::vector<Collider*>& affected, GameObject* f
         if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
         group->second.push_back(collider);
     }
-    for (auto& [key, colliders] : groups) MakeEntry(*key.first, std::move(colliders), key.second);
+    for (auto& [key, colliders] : groups) {
+        // Only a dynamic body needs its colliders as one compound shape. What does not move by
+        // physics has a Bullet body for each collider: Bullet keeps the contacts of plain shapes
+        // apart by up to its breaking threshold, but drops a compound child's as soon as the two
+        // boxes around the shapes part, so a body resting on a compound platform moving away from
+        // it would lose the platform and find it again every few steps.
+        const auto body = impl.bodyOf.find(key.first);
+        const bool dynamic = !key.second && body != impl.bodyOf.end() && !body->second->IsKinematic();
+        if (dynamic || colliders.size() == 1) {
+            MakeEntry(*key.first, std::move(colliders), key.second);
+        } else {
+            for (Collider* collider : colliders) MakeEntry(*key.first, {collider}, key.second);
+        }
+    }
 }
 
 void PhysicsWorld::MakeEntry(GameObject& object, std::vector<Collider*> colliders, bool trigger) {

@@ -130,7 +130,7 @@ TEST_F(Contacts, ABodyRestingOnAPlatformThatMovesAwayOrUpKeepsOneContact) {
         bool rides;  ///< the runner is parented under the platform while it touches it
         Vector3 velocity;
         Vector3 center{0.0f};     ///< of the platform's box within its object
-        bool onChildren = false;  ///< the runner's capsule and the platform's box sit on child objects
+        bool onChildren = false;  ///< the runner's capsule and the platform's two boxes sit on child objects
     };
     for (const Case& c :
          {Case{"kinematic platform going down", true, true, false, {0.0f, -1.0f, 0.0f}},
@@ -158,6 +158,10 @@ TEST_F(Contacts, ABodyRestingOnAPlatformThatMovesAwayOrUpKeepsOneContact) {
             deck.GetTransform().SetLocalPosition(c.center);
             deck.AddComponent<BoxCollider>().SetSize(platform.GetComponent<BoxCollider>()->Size());
             engine.GetWorld().Destroy(*platform.GetComponent<BoxCollider>());
+            GameObject& rail = engine.GetWorld().CreateObject("rail");  // a second collider of the platform
+            rail.GetTransform().SetParent(&platform.GetTransform(), false);
+            rail.GetTransform().SetLocalPosition(c.center + Vector3(0.0f, 0.5f, 9.5f));
+            rail.AddComponent<BoxCollider>().SetSize(Vector3(20.0f, 0.5f, 1.0f));
         }
         if (c.kinematicBody) platform.AddComponent<RigidBody>().SetIsKinematic(true);
         Mover& mover = platform.AddComponent<Mover>();
