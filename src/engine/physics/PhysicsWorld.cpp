@@ -69,7 +69,9 @@ struct Entry {
     Vector3 position{0.0f};  ///< the transform's world placement when last synced
     Quaternion rotation = IdentityRotation();
     Vector3 scale{1.0f};
-    Vector3 center{0.0f};                ///< of a lone collider in the object's space: the Bullet body sits there
+    /// Where the Bullet body of a lone collider sits in the object's (unscaled) space.
+    Vector3 offset{0.0f};
+    Quaternion offsetRotation = IdentityRotation();  ///< how a lone collider is turned within the object
     Vector3 carry{0.0f};                 ///< the velocity a moving parent lends a dynamic body for the current step
     const Transform* carrier = nullptr;  ///< the parent when last synced, to notice a new one
 
@@ -80,11 +82,17 @@ struct Entry {
 
     /// Where the Bullet body is for the object at `position` and `rotation`.
     btTransform BodyPlacement(const Vector3& position, const Quaternion& rotation) const {
-        return btTransform(ToBullet(rotation), ToBullet(position + rotation * (center * scale)));
+        const Quaternion turned = offsetRotation == IdentityRotation() ? rotation : rotation * offsetRotation;
+        return btTransform(ToBullet(turned), ToBullet(position + rotation * offset));
     }
     /// Where the object is for the Bullet body at `placement`.
     Vector3 ObjectPosition(const btTransform& placement) const {
-        return FromBullet(placement.getOrigin()) - FromBullet(placement.getRotation()) * (center * scale);
+        return FromBullet(placement.getOrigin()) - ObjectRotation(placement) * offset;
+    }
+    /// How the object is turned for the Bullet body at `placement`.
+    Quaternion ObjectRotation(const btTransform& placement) const {
+        const Quaternion turned = FromBullet(placement.getRotation());
+        return offsetRotation == IdentityRotation() ? turned : glm::normalize(turned * glm::inverse(offsetRotation));
     }
 
     /// Whether the ancestors of collider `index`'s object are those last seen; if not, records them.
@@ -240,8 +248,24 @@ struct PhysicsWorld::Impl {
     }
 
     /// Places the compound's children where their colliders are now; true when any moved.
+    /// A lone collider's body moves with its collider: the caller puts it at its new place.
     bool Relayout(Entry& entry) {
-        if (!entry.compound) return false;
+        if (!entry.compound) {
+            const ChildPlacement placement = PlacementIn(entry, *entry.colliders.front());
+            if (placement == entry.layout.front()) return false;
+            btCollisionShape& shape = *entry.shapes.front();
+            if (placement.scale != entry.layout.front().scale) shape.setLocalScaling(ToBullet(placement.scale));
+            entry.offset = placement.offset;
+            entry.offsetRotation = placement.rotation;
+            entry.layout.front() = placement;
+            if (entry.Dynamic()) {
+                btVector3 inertia(0.0f, 0.0f, 0.0f);
+                shape.calculateLocalInertia(entry.body->Mass(), inertia);
+                entry.bullet->setMassProps(entry.body->Mass(), inertia);
+                entry.bullet->updateInertiaTensor();
+            }
+            return true;
+        }
         bool changed = false;
         for (std::size_t i = 0; i < entry.colliders.size(); ++i) {
             const ChildPlacement placement = PlacementIn(entry, *entry.colliders[i]);
@@ -273,17 +297,21 @@ struct PhysicsWorld::Impl {
         Vector3 position = transform.Position();
         const Quaternion rotation = transform.Rotation();
         btRigidBody& bullet = *entry.bullet;
-        if (entry.foreign) Relayout(entry);  // a child collider may have moved within the body
+        // A child collider may have moved within the body.
+        const bool relaid = entry.foreign && Relayout(entry) && !entry.compound;
         if (entry.Dynamic()) {
             RigidBody& body = *entry.body;
             const Transform* parent = transform.Parent();
             const bool reparented = parent != entry.carrier;  // identity only: the old one may be gone
             entry.carrier = parent;
             Vector3 carry(0.0f);
-            if (position != entry.position || rotation != entry.rotation) {  // moved by code or by a parent
+            const bool moved = position != entry.position || rotation != entry.rotation;  // by code or a parent
+            if (moved || relaid) {
                 const btTransform placement = entry.BodyPlacement(position, rotation);
                 bullet.setWorldTransform(placement);
                 bullet.setInterpolationWorldTransform(placement);
+            }
+            if (moved) {
                 // A body carried by a moving parent also moves at the parent's velocity during the
                 // step, so it rests on what carries it (which Bullet sees moving at that velocity)
                 // instead of being pushed; `WriteBack` takes the carried part back out.
@@ -313,12 +341,11 @@ struct PhysicsWorld::Impl {
             }
             if (carry != Vector3(0.0f)) bullet.setLinearVelocity(bullet.getLinearVelocity() + ToBullet(carry));
             entry.carry = carry;
-            body._jumped = false;
             return;
         }
         if (entry.Kinematic() && entry.body->_moveTarget) position = *entry.body->_moveTarget;
         const Vector3 scale = transform.LossyScale();
-        const bool jumped = entry.Kinematic() && std::exchange(entry.body->_jumped, false);
+        const bool jumped = entry.Kinematic() && entry.body->_jumped;
         if (jumped) {  // no velocity: Bullet sees it start the step where it ends it
             const btTransform placement = entry.BodyPlacement(position, rotation);
             bullet.setWorldTransform(placement);
@@ -327,10 +354,9 @@ struct PhysicsWorld::Impl {
             entry.rotation = rotation;
         }
         if (entry.Kinematic()) entry.body->_velocity = (position - entry.position) / dt;
-        if (position == entry.position && rotation == entry.rotation && scale == entry.scale) return;
+        if (position == entry.position && rotation == entry.rotation && scale == entry.scale && !relaid) return;
         if (scale != entry.scale) {
             entry.scale = scale;
-            if (!entry.compound) entry.Shape().setLocalScaling(ToBullet(scale));
             if (!entry.foreign) Relayout(entry);
         }
         if (!bullet.isKinematicObject()) {
@@ -358,7 +384,7 @@ struct PhysicsWorld::Impl {
                 entry.carry = Vector3(0.0f);
             }
             const btTransform& placement = entry.bullet->getWorldTransform();
-            transform.SetPositionAndRotation(entry.ObjectPosition(placement), FromBullet(placement.getRotation()));
+            transform.SetPositionAndRotation(entry.ObjectPosition(placement), entry.ObjectRotation(placement));
         } else if (entry.Kinematic() && entry.body->_moveTarget) {
             transform.SetPosition(*entry.body->_moveTarget);
         } else {
@@ -462,6 +488,7 @@ void PhysicsWorld::Step() {
     }
     if (!strays.empty()) Regroup(strays, nullptr);
     for (const auto& entry : impl.entries) impl.Sync(*entry, dt);
+    for (RigidBody* body : impl.bodies) body->_jumped = false;
     impl.world.stepSimulation(dt, 0);  // no sub-steps: exactly one Bullet step of `dt`
     ++_steps;
     for (const auto& entry : impl.entries) impl.WriteBack(*entry, dt);
@@ -619,7 +646,20 @@ void PhysicsWorld::Regroup(const std::vector<Collider*>& affected, GameObject* f
         if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
         group->second.push_back(collider);
     }
-    for (auto& [key, colliders] : groups) MakeEntry(*key.first, std::move(colliders), key.second);
+    for (auto& [key, colliders] : groups) {
+        // Only a dynamic body needs its colliders as one compound shape. What does not move by
+        // physics has a Bullet body for each collider: Bullet keeps the contacts of plain shapes
+        // apart by up to its breaking threshold, but drops a compound child's as soon as the two
+        // boxes around the shapes part, so a body resting on a compound platform moving away from
+        // it would lose the platform and find it again every few steps.
+        const auto body = impl.bodyOf.find(key.first);
+        const bool dynamic = !key.second && body != impl.bodyOf.end() && !body->second->IsKinematic();
+        if (dynamic || colliders.size() == 1) {
+            MakeEntry(*key.first, std::move(colliders), key.second);
+        } else {
+            for (Collider* collider : colliders) MakeEntry(*key.first, {collider}, key.second);
+        }
+    }
 }
 
 void PhysicsWorld::MakeEntry(GameObject& object, std::vector<Collider*> colliders, bool trigger) {
@@ -640,12 +680,16 @@ void PhysicsWorld::MakeEntry(GameObject& object, std::vector<Collider*> collider
     for (std::size_t i = 0; i < entry->colliders.size(); ++i) entry->SameAncestry(i);
     entry->foreign = std::any_of(entry->colliders.begin(), entry->colliders.end(),
                                  [&](const Collider* collider) { return &collider->Owner() != &object; });
-    if (entry->colliders.size() == 1 && !entry->foreign) {
+    if (entry->colliders.size() == 1) {
         // A lone collider needs no compound (whose child contacts Bullet drops as soon as the
-        // boxes around the two shapes part): its body sits at the collider's centre.
-        entry->center = entry->colliders.front()->Center();
+        // boxes around the two shapes part): its body sits at the collider, on the object or
+        // on a descendant, turned as the collider is.
+        const ChildPlacement placement = PlacementIn(*entry, *entry->colliders.front());
+        entry->offset = placement.offset;
+        entry->offsetRotation = placement.rotation;
         entry->shapes.push_back(entry->colliders.front()->CreateShape());
-        entry->shapes.back()->setLocalScaling(ToBullet(entry->scale));
+        entry->shapes.back()->setLocalScaling(ToBullet(placement.scale));
+        entry->layout.push_back(placement);
     } else {
         // Children on descendants sit where their transforms put them relative to the object.
         entry->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(entry->colliders.size()));

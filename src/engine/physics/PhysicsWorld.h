@@ -48,8 +48,8 @@ public:
     /// Sets the pull on every body that uses gravity.
     void SetGravity(const Vector3& gravity);
 
-    /// The number of Bullet bodies: for each rigid body one for its solid colliders and one for
-    /// its triggers (its object's and its descendants'), likewise for each object of static colliders.
+    /// The number of Bullet bodies: for a dynamic body one for its solid colliders (its object's
+    /// and its descendants') and one for its triggers; one for every other collider.
     std::size_t BodyCount() const;
 
     /// Fixed steps taken so far.

@@ -52,9 +52,12 @@ TEST_F(Contacts, ARunnerPassesThroughAStaticTriggerWithOneEnterStaysAndOneExitOn
         SCOPED_TRACE(self);
         EXPECT_EQ(ContactLog::Count(self + ".TriggerEnter(" + other + ")"), 1);
         EXPECT_EQ(ContactLog::Count(self + ".TriggerExit(" + other + ")"), 1);
-        EXPECT_NEAR(static_cast<float>(ContactLog::Count(self + ".TriggerStay(" + other + ")")) + 1.0f, overlapSteps, 2.0f);
-        EXPECT_LT(FirstIndexOf(self + ".TriggerEnter(" + other + ")"), FirstIndexOf(self + ".TriggerStay(" + other + ")"));
-        EXPECT_GT(FirstIndexOf(self + ".TriggerExit(" + other + ")"), LastIndexOf(self + ".TriggerStay(" + other + ")"));
+        EXPECT_NEAR(static_cast<float>(ContactLog::Count(self + ".TriggerStay(" + other + ")")) + 1.0f, overlapSteps,
+                    2.0f);
+        EXPECT_LT(FirstIndexOf(self + ".TriggerEnter(" + other + ")"),
+                  FirstIndexOf(self + ".TriggerStay(" + other + ")"));
+        EXPECT_GT(FirstIndexOf(self + ".TriggerExit(" + other + ")"),
+                  LastIndexOf(self + ".TriggerStay(" + other + ")"));
         EXPECT_EQ(ContactLog::Count(self + ".CollisionEnter(" + other + ")"), 0) << "no collision calls for a trigger";
     }
 }
@@ -126,44 +129,71 @@ TEST_F(Contacts, ABodyRestingOnAPlatformThatMovesAwayOrUpKeepsOneContact) {
         bool everyFrame;
         bool rides;  ///< the runner is parented under the platform while it touches it
         Vector3 velocity;
-        Vector3 center{0.0f};  ///< of the platform's box within its object
+        Vector3 center{0.0f};     ///< of the platform's box within its object
+        bool onChildren = false;  ///< the runner's capsule and the platform's two boxes sit on child objects
     };
-    for (const Case& c : {Case{"kinematic platform going down", true, true, false, {0.0f, -1.0f, 0.0f}},
-                          Case{"moving collider going down", false, true, false, {0.0f, -0.5f, 0.0f}},
-                          Case{"going down each fixed step", true, false, false, {0.0f, -1.0f, 0.0f}},
-                          Case{"elevator going down, riding", true, true, true, {0.0f, -1.0f, 0.0f}},
-                          Case{"elevator going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}},
-                          Case{"sliding platform, riding", true, true, true, {1.0f, 0.0f, 0.0f}},
-                          Case{"offset box going down", true, true, false, {0.0f, -1.0f, 0.0f}, {2.0f, 0.0f, 0.0f}},
-                          Case{"offset box going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -3.0f}}}) {
+    for (const Case& c :
+         {Case{"kinematic platform going down", true, true, false, {0.0f, -1.0f, 0.0f}},
+          Case{"moving collider going down", false, true, false, {0.0f, -0.5f, 0.0f}},
+          Case{"going down each fixed step", true, false, false, {0.0f, -1.0f, 0.0f}},
+          Case{"elevator going down, riding", true, true, true, {0.0f, -1.0f, 0.0f}},
+          Case{"elevator going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}},
+          Case{"sliding platform, riding", true, true, true, {1.0f, 0.0f, 0.0f}},
+          Case{"offset box going down", true, true, false, {0.0f, -1.0f, 0.0f}, {2.0f, 0.0f, 0.0f}},
+          Case{"offset box going up, riding", true, true, true, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -3.0f}},
+          Case{"on children, going down", true, true, false, {0.0f, -1.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, true},
+          Case{"on children, going down, riding", true, true, true, {0.0f, -1.0f, 0.0f}, {}, true},
+          Case{"on children, sliding, riding", true, true, true, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, true}}) {
         SCOPED_TRACE(c.name);
         Engine engine;  // 60 frames a second over 50 fixed steps: some steps see two frames' moves
         GameObject& platform = MakeGround(engine, "platform", Vector3(0.0f), Vector3(20.0f, 0.5f, 20.0f));
         platform.GetTransform().SetPosition(platform.GetTransform().Position() - c.center);
         platform.GetComponent<BoxCollider>()->SetCenter(c.center);
+        Transform* surface = &platform.GetTransform();  ///< of the collider the runner stands on
+        if (c.onChildren) {
+            // The same box on a child of the platform, at the same place.
+            GameObject& deck = engine.GetWorld().CreateObject("deck");
+            surface = &deck.GetTransform();
+            deck.GetTransform().SetParent(&platform.GetTransform(), false);
+            deck.GetTransform().SetLocalPosition(c.center);
+            deck.AddComponent<BoxCollider>().SetSize(platform.GetComponent<BoxCollider>()->Size());
+            engine.GetWorld().Destroy(*platform.GetComponent<BoxCollider>());
+            GameObject& rail = engine.GetWorld().CreateObject("rail");  // a second collider of the platform
+            rail.GetTransform().SetParent(&platform.GetTransform(), false);
+            rail.GetTransform().SetLocalPosition(c.center + Vector3(0.0f, 0.5f, 9.5f));
+            rail.AddComponent<BoxCollider>().SetSize(Vector3(20.0f, 0.5f, 1.0f));
+        }
         if (c.kinematicBody) platform.AddComponent<RigidBody>().SetIsKinematic(true);
         Mover& mover = platform.AddComponent<Mover>();
         mover.EveryFrame = c.everyFrame;
         mover.Velocity = c.velocity;
         GameObject& runner = MakeRunner(engine, "runner", Vector3(0.0f, 1.0f, 0.0f));
         runner.AddComponent<ContactLog>();
+        if (c.onChildren) {
+            GameObject& figure = engine.GetWorld().CreateObject("figure");
+            figure.GetTransform().SetParent(&runner.GetTransform(), false);
+            figure.AddComponent<CapsuleCollider>();
+            engine.GetWorld().Destroy(*runner.GetComponent<CapsuleCollider>());
+        }
         Rider* rider = c.rides ? &runner.AddComponent<Rider>() : nullptr;
         RunSeconds(engine, 0.5);  // the platform moves off under the runner, which lands on it
-        ASSERT_GE(ContactLog::Count("runner.CollisionEnter(platform)"), 1);
+        ASSERT_GE(ContactLog::Count("runner.CollisionEnter(" + surface->Owner().Name() + ")"), 1);
         ContactLog::Log().clear();
         const int parentings = rider ? rider->parentings : 0;
         const std::int64_t firstStep = PhysicsWorld::Of(engine).StepCount();
 
         RunSeconds(engine, 5.0);
-        EXPECT_EQ(ContactLog::Count("runner.CollisionExit(platform)"), 0);
-        EXPECT_EQ(ContactLog::Count("runner.CollisionEnter(platform)"), 0) << "one contact all along";
-        EXPECT_EQ(ContactLog::Count("runner.CollisionStay(platform)"), PhysicsWorld::Of(engine).StepCount() - firstStep)
+        EXPECT_EQ(ContactLog::Count("runner.CollisionExit(" + surface->Owner().Name() + ")"), 0);
+        EXPECT_EQ(ContactLog::Count("runner.CollisionEnter(" + surface->Owner().Name() + ")"), 0)
+            << "one contact all along";
+        EXPECT_EQ(ContactLog::Count("runner.CollisionStay(" + surface->Owner().Name() + ")"),
+                  PhysicsWorld::Of(engine).StepCount() - firstStep)
             << "staying at every step";
         const Vector3 offset = runner.GetTransform().Position() - platform.GetTransform().Position() - c.center;
         EXPECT_NEAR(offset.y, 0.25f + 1.0f, 0.05f) << "still standing on it";
         if (rider) {
             EXPECT_EQ(rider->parentings, parentings) << "parented once";
-            EXPECT_EQ(runner.GetTransform().Parent(), &platform.GetTransform());
+            EXPECT_EQ(runner.GetTransform().Parent(), surface);
         }
     }
 }
@@ -189,7 +219,13 @@ TEST_F(Contacts, TurningATrackIntoATriggerEndsTheCollisionAndTheBallFallsThrough
 }
 
 TEST_F(Contacts, ContactsEndAtOnceWhenOneSideIsDestroyedOrDisabled) {
-    enum class Action { DestroyVisitor, DisableVisitorCollider, DeactivateVisitor, DestroySensor, DisableSensorListener };
+    enum class Action {
+        DestroyVisitor,
+        DisableVisitorCollider,
+        DeactivateVisitor,
+        DestroySensor,
+        DisableSensorListener
+    };
     struct Case {
         const char* name;
         bool trigger;
@@ -241,8 +277,9 @@ TEST_F(Contacts, ContactsEndAtOnceWhenOneSideIsDestroyedOrDisabled) {
             EXPECT_EQ(count("sensor." + kind + "Stay(visitor)"), 0) << "a disabled listener hears nothing";
             EXPECT_GT(count("visitor." + kind + "Stay(sensor)"), 5) << "while the contact goes on";
         } else {
-            const auto exit = std::find_if(after.begin(), after.end(),
-                                           [](const std::string& line) { return line.find("Exit") != std::string::npos; });
+            const auto exit = std::find_if(after.begin(), after.end(), [](const std::string& line) {
+                return line.find("Exit") != std::string::npos;
+            });
             ASSERT_NE(exit, after.end());
             const auto calls = after.end() - exit;
             EXPECT_EQ(calls, (c.visitorHearsExit ? 1 : 0) + (c.sensorHearsExit ? 1 : 0)) << "nothing after the exits";
