@@ -26,7 +26,11 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/ContactListener.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/Fog.h"
@@ -473,6 +477,105 @@ TEST(LevelScenes, AFerrysGatesOpenOnlyWhileItWaitsAtTheirEdge) {
                 if (!reports.moving) waitedAt.insert(deckBack < 0.1f ? 0 : 1);
             }
             EXPECT_EQ(waitedAt, (std::set<int>{0, 1}));
+        }
+    }
+}
+
+// --- A runner along the waypoints -------------------------------------------------------------
+
+/// A stand-in for a bot's body: each fixed step it moves toward its target by at most a
+/// runner's step, unless stopped, and it rides a ferry's deck while it stands on it.
+class Walker : public engine::Component, public engine::physics::ContactListener {
+public:
+    void FixedUpdate() override {
+        if (stopped) return;
+        const Vector3 at = GetTransform().Position();
+        const Vector3 way = Vector3(target.x, at.y, target.z) - at;  // level: only gravity moves it down
+        const float length = glm::length(way);
+        Owner().GetComponent<engine::physics::RigidBody>()->MovePosition(length > Step ? at + way / length * Step
+                                                                                       : at + way);
+    }
+    void OnCollisionEnter(const engine::physics::Collision& collision) override {
+        if (collision.OtherObject().Name() == "Deck") GetTransform().SetParent(&collision.OtherTransform(), true);
+    }
+    void OnCollisionExit(const engine::physics::Collision& collision) override {
+        if (GetTransform().Parent() == &collision.OtherTransform()) GetTransform().SetParent(nullptr, true);
+    }
+
+    /// The distance a runner covers in one fixed step (the built-in runners' speed).
+    static constexpr float Step = 0.14f;
+    Vector3 target{0.0f};
+    bool stopped = false;
+};
+
+TEST(LevelScenes, ARunnerFollowingTheWaypointsRidesTheFerriesAndCrossesTheFinish) {
+    for (const char* name : Levels) {
+        // From each bot start, taking at each fork the branch that the start's number picks.
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(std::string(name) + " run " + std::to_string(run));
+            LoadedLevel level(name);
+            const Graph graph(level.layout);
+            const json objects = level.Config("Objects");
+            std::map<std::string, MotionReports*> platforms;
+            for (const json& object : level.layout["objects"]) {
+                engine::GameObject& part = level.Get(Str(object["path"]));
+                auto* animator = part.GetComponent<engine::anim::Animator>();
+                if (!animator) continue;
+                for (const json& record : objects["Objects"]) {
+                    if (record["Id"] == object["configId"]) animator->SetFloat("Speed", record["Speed"].get<float>());
+                }
+                auto& reports = part.AddComponent<MotionReports>();
+                reports.moving = object["kind"] == "Obstacle";
+                if (object["kind"] == "MovingPlatform") platforms[Str(object["path"])] = &reports;
+            }
+            const json& start = level.layout["starts"][run + 1];
+            engine::GameObject& runner = level.engine.GetWorld().CreateObject("Runner");
+            runner.GetTransform().SetPosition(At(start["position"]) + Vector3(0, 0.02f, 0));
+            auto& capsule = runner.AddComponent<engine::physics::CapsuleCollider>();
+            capsule.SetRadius(0.3f);
+            capsule.SetHeight(1.8f);
+            capsule.SetCenter({0.0f, 0.9f, 0.0f});
+            runner.AddComponent<engine::physics::RigidBody>().SetFreezeRotation({true, true, true});
+            auto& walker = runner.AddComponent<Walker>();
+            walker.target = runner.GetTransform().Position();
+
+            const auto where = [&](const std::string& point) { return level.Get(point).GetTransform().Position(); };
+            const auto closest = [&](const std::vector<std::string>& skip) {
+                std::string best;
+                for (const std::string& point : graph.order) {
+                    if (std::find(skip.begin(), skip.end(), point) != skip.end()) continue;
+                    const Vector3 at = runner.GetTransform().Position();
+                    if (best.empty() || glm::distance(where(point), at) < glm::distance(where(best), at)) best = point;
+                }
+                return best;
+            };
+            const engine::Transform& finish = level.Get(Str(level.layout["finish"])).GetTransform();
+            std::string current = closest({}), previous;
+            int forks = run, frame = 0;
+            std::set<std::string> rode;
+            for (; frame < 90 * 60; ++frame) {
+                level.engine.RunFrame();
+                const Vector3 at = runner.GetTransform().Position();
+                ASSERT_GT(at.y, -1.0f) << "fell at " << at.x << ", " << at.z << " heading for " << current;
+                if (finish.InverseTransformPoint(at).z > 0.5f) break;
+                if (const engine::Transform* deck = runner.GetTransform().Parent()) rode.insert(deck->Path());
+                const bool able = !graph.platform.count(current) || !platforms.at(graph.platform.at(current))->moving;
+                walker.stopped = !able;
+                if (!able) continue;
+                walker.target = where(current);
+                if (glm::distance(at, walker.target) >= 0.1f) continue;
+                std::string next;
+                if (graph.isStatic.at(current)) {
+                    const auto& choices = graph.connections.at(current);
+                    next = choices[choices.size() > 1 ? forks++ % choices.size() : 0];
+                } else {
+                    next = closest({current, previous});
+                }
+                previous = current;
+                current = next;
+            }
+            EXPECT_LT(frame, 90 * 60) << "still short of the finish, heading for " << current;
+            EXPECT_EQ(rode.size(), 1u) << "rode one ferry";
         }
     }
 }
