@@ -181,10 +181,11 @@ class Level:
 
     # -- waypoints
 
-    def point(self, position, name=None, platform=None, static=True, parent_list=None):
+    def point(self, position, name=None, platform=None, static=True, deck=None):
+        """A waypoint; one on a ferry names the ferry (`platform`) and its deck object (`deck`)."""
         wid = f"wp_{len(self.waypoints):02d}"
         entry = {"id": wid, "name": name or f"Waypoint_{len(self.waypoints):02d}", "position": vec(position),
-                 "next": [], "platform": platform, "static": static, "parent": parent_list}
+                 "next": [], "platform": platform, "static": static, "parent": deck}
         self.waypoints.append(entry)
         return wid
 
@@ -316,8 +317,8 @@ class Level:
             deck_size = [lane_width, 0.5, deck_length]
             gate = [lane_width, 1.1, 0.3]
             board_point = self.point(here.at(z - 1.0, across), name="Board", platform=fid, static=False,
-                                     parent_list=deck)
-            ride_point = self.point(here.at(z + 1.2, across), name="Ride", platform=fid, parent_list=deck)
+                                     deck=deck)
+            ride_point = self.point(here.at(z + 1.2, across), name="Ride", platform=fid, deck=deck)
             ferry_points.append((board_point, ride_point))
             self.objects.append(node(name, here.at(0, across), here.yaw, oid=fid, components=[
                 {"type": "Animator", "fields": {"Controller": f"anim/{clip}"}}], children=[
