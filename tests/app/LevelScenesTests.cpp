@@ -460,8 +460,14 @@ TEST(LevelScenes, AFerrysGatesOpenOnlyWhileItWaitsAtTheirEdge) {
             std::set<int> waitedAt;
             for (int frame = 0; frame < 20 * 60; ++frame) {
                 level.engine.RunFrame();
-                const bool edgeOpen = local("EdgeGate").y < -0.6f;    // the gate's top below the floor
-                const bool frontOpen = local("FrontGate").y < -0.6f;  // the gate's top below the deck
+                // Open: the gate's top below the floor (the deck's top).
+                const auto open = [&](const char* gate) {
+                    return local(gate).y +
+                               rig.Find(gate)->Owner().GetComponent<engine::physics::BoxCollider>()->Size().y / 2 <
+                           0.0f;
+                };
+                const bool edgeOpen = open("EdgeGate");
+                const bool frontOpen = open("FrontGate");
                 const float deck = local("Deck").z;
                 const float deckBack =
                     deck -

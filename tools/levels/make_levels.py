@@ -315,7 +315,7 @@ class Level:
             shift = FERRY_SHIFTS[index % len(FERRY_SHIFTS)]
             z, front_y, edge_y = ferry_state(-shift, near, far)
             deck_size = [lane_width, 0.5, deck_length]
-            gate = [lane_width, 1.1, 0.3]
+            gate = [lane_width, GATE_HEIGHT, 0.3]
             board_point = self.point(here.at(z - 1.0, across), name="Board", platform=fid, static=False,
                                      deck=deck)
             ride_point = self.point(here.at(z + 1.2, across), name="Ride", platform=fid, deck=deck)
@@ -382,7 +382,12 @@ class Level:
         fixed = [
             node("Camera", self.camera_position(), oid="camera", rotation=[24, 0, 0], components=[
                 {"type": "Camera", "fields": {"FieldOfView": 55, "Far": 260, "Sky": True,
-                                              "SkyTop": [0.36, 0.62, 0.98, 1], "SkyBottom": [0.86, 0.94, 1.0, 1]}}]),
+                                              "SkyTop": [0.36, 0.62, 0.98, 1], "SkyBottom": [0.86, 0.94, 1.0, 1]}}],
+                children=[
+                    # Played in front of the lens when the player is hit.
+                    node("HeartParticle", [0, -0.6, 3.0], oid="camera_heart", components=[particle(
+                        Duration=0.3, EmissionRate=90, Lifetime=0.8, StartSpeed=1.6, StartSize=0.14, EndSize=0.03,
+                        StartColor=[1.0, 0.2, 0.35, 1.0], EndColor=[1.0, 0.6, 0.7, 0.0], MaxParticles=40)])]),
             node("Sun", components=[{"type": "DirectionalLight", "fields": {"Direction": [-0.35, -1.0, 0.45]}}]),
             node("Fog", components=[{"type": "Fog", "fields": {"Color": [0.86, 0.93, 1.0, 1], "Start": 45, "End": 170}}]),
             node("Track", oid="track", children=self.floor),
@@ -503,7 +508,7 @@ def add_gameplay(level, objects):
     camera["components"] += [
         {"type": "PositionConstraint", "fields": {"Offset": vec(offset), "Sources": []}},
         {"type": "CameraController", "fields": {"_uiCamera": "camera", "_sceneCamera": "camera",
-                                                "_positionConstraint": "camera", "_heartParticle": None}},
+                                                "_positionConstraint": "camera", "_heartParticle": "camera_heart"}},
     ]
     objects.append(node("GameSceneLogic", components=[{"type": "GameSceneLogic", "fields": {
         "_playerStartPosition": "playerStart",
@@ -567,7 +572,9 @@ def obstacle_animations():
 
 FERRY_WAIT_NEAR, FERRY_TRAVEL, FERRY_WAIT_FAR = 2.2, 2.2, 1.6
 FERRY_CYCLE = 2 * FERRY_TRAVEL + FERRY_WAIT_NEAR + FERRY_WAIT_FAR
-GATE_UP, GATE_DOWN, GATE_TIME = 0.55, -1.2, 0.25
+GATE_HEIGHT = 0.95
+# A gate stands on the floor, or sinks into it (into the deck, for the front gate) out of the way.
+GATE_UP, GATE_DOWN, GATE_TIME = GATE_HEIGHT / 2, -GATE_HEIGHT / 2 - 0.03, 0.25
 
 
 def ease(u):
