@@ -31,6 +31,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/ContactListener.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/Fog.h"
@@ -484,6 +485,54 @@ TEST(LevelScenes, AFerrysGatesOpenOnlyWhileItWaitsAtTheirEdge) {
             }
             EXPECT_EQ(waitedAt, (std::set<int>{0, 1}));
         }
+    }
+}
+
+/// Whether a runner standing at `point` (1.8 tall) reaches into `collider`.
+bool Touches(const engine::physics::Collider& collider, const Vector3& point) {
+    const engine::Transform& at = collider.Owner().GetTransform();
+    for (float height = 0.1f; height < 1.8f; height += 0.2f) {
+        const Vector3 local = at.InverseTransformPoint(point + Vector3(0, height, 0)) - collider.Center();
+        if (const auto* box = dynamic_cast<const engine::physics::BoxCollider*>(&collider)) {
+            const Vector3 half = box->Size() / 2.0f;
+            if (std::abs(local.x) < half.x && std::abs(local.y) < half.y && std::abs(local.z) < half.z) return true;
+        } else if (const auto* sphere = dynamic_cast<const engine::physics::SphereCollider*>(&collider)) {
+            if (glm::length(local) < sphere->Radius()) return true;
+        }
+    }
+    return false;
+}
+
+TEST(LevelScenes, EveryTrackObjectLiesInTheBotsWayAtSomeMoment) {
+    for (const char* name : Levels) {
+        LoadedLevel level(name);
+        const Graph graph(level.layout);
+        std::vector<Vector3> onTheWay;  // points along the lines bots run between fixed waypoints
+        for (const auto& [from, targets] : graph.connections) {
+            for (const std::string& to : targets) {
+                if (graph.platform.count(from) || graph.platform.count(to)) continue;
+                for (int step = 0; step <= 40; ++step) {
+                    onTheWay.push_back(glm::mix(graph.position.at(from), graph.position.at(to), step / 40.0f));
+                }
+            }
+        }
+        std::map<std::string, const engine::physics::Collider*> pending;
+        for (const json& object : level.layout["objects"]) {
+            if (object["kind"] == "MovingPlatform") continue;
+            if (auto* animator = level.Get(Str(object["path"])).GetComponent<engine::anim::Animator>()) {
+                animator->SetFloat("Speed", 1.0f);
+            }
+            pending[Str(object["path"])] =
+                level.Get(Str(object["colliders"][0])).GetComponent<engine::physics::Collider>();
+        }
+        for (int frame = 0; frame < 8 * 60 && !pending.empty(); ++frame) {  // longer than any obstacle's cycle
+            level.engine.RunFrame();
+            std::erase_if(pending, [&](const auto& entry) {
+                return std::any_of(onTheWay.begin(), onTheWay.end(),
+                                   [&](const Vector3& point) { return Touches(*entry.second, point); });
+            });
+        }
+        for (const auto& [path, collider] : pending) ADD_FAILURE() << name << ": " << path << " never meets a bot";
     }
 }
 
