@@ -700,7 +700,10 @@ void Components(const json& objects, const std::string& type, const std::string&
 TEST(LevelGenerator, TheShippedFilesAreWhatItWritesAndItsRaceComponentsFollowTheLayout) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to run the generator";
     testsupport::TempFolder plain("ovandrel-levels"), race("ovandrel-levels-race");
-    ASSERT_TRUE(Generate(plain.Path(), false));
+    // The shipped scenes are written with the race components once the game has them.
+    const bool shippedWithRace =
+        ReadFile(Assets / "scenes/Level_one.json").find("\"BotMovePoint\"") != std::string::npos;
+    ASSERT_TRUE(Generate(plain.Path(), shippedWithRace));
     ASSERT_TRUE(Generate(race.Path(), true));
 
     int files = 0;
@@ -718,7 +721,7 @@ TEST(LevelGenerator, TheShippedFilesAreWhatItWritesAndItsRaceComponentsFollowThe
         const std::string file = std::string(name) + ".json";
         const json shipped = json::parse(ReadFile(Assets / "scenes" / file));
         const json raced = json::parse(ReadFile(race.Path() / "scenes" / file));
-        EXPECT_EQ(WithoutRaceComponents(raced["objects"]), shipped["objects"])
+        EXPECT_EQ(WithoutRaceComponents(raced["objects"]), WithoutRaceComponents(shipped["objects"]))
             << "the switch only adds race components";
         EXPECT_EQ(json::parse(ReadFile(race.Path() / "texts/levels" / file)),
                   json::parse(ReadFile(Assets / "texts/levels" / file)));
