@@ -47,15 +47,23 @@ protected:
     }
 };
 
-TEST_F(LobbySceneLogicTest, PlayStartsTheRaceOfTheCurrentLevel) {
-    Start({}, progression::ScenesEnum::LobbyScene, progression::ScenesEnum::Level_two);
+class LobbyPlayTest : public LobbySceneLogicTest, public ::testing::WithParamInterface<progression::ScenesEnum> {};
+
+TEST_P(LobbyPlayTest, PlayStartsTheRaceOfTheCurrentLevel) {
+    const std::string scene = progression::SceneName(GetParam());
+    Start({}, progression::ScenesEnum::LobbyScene, GetParam());
     ASSERT_NE(Live<LobbySceneLogic>(), nullptr);
     Press("PlayButton");
-    RunUntilScene("Level_two");
+    RunUntilScene(scene);
     ASSERT_NE(Live<GameSceneLogic>(), nullptr);
     EXPECT_TRUE(Live<GameSceneLogic>()->RaceTask().has_value()) << "the race runs in the level's scene";
     EXPECT_THAT(Errors(), IsEmpty());
 }
+
+// Level_one comes from a fresh preference store, with no level stored before the game started.
+INSTANTIATE_TEST_SUITE_P(Levels, LobbyPlayTest,
+                         ::testing::Values(progression::ScenesEnum::Level_one, progression::ScenesEnum::Level_two),
+                         [](const auto& info) { return progression::SceneName(info.param); });
 
 struct RefreshCase {
     const char* name;
