@@ -1,14 +1,14 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -26,6 +26,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/storage/PreferenceStore.h"
+#include "engine/ui/Button.h"
 #include "support/TempFolder.h"
 #include "util/Errors.h"
 
@@ -116,16 +117,16 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& line
 TEST(ProgramProcess, ChangesContextTwiceFromTheCommandLineAndKeepsTheProgress) {
     testsupport::TempFolder data("ovandrel-program");
     const std::filesystem::path preferences = data.Path() / "preferences.db";
-    const Finished run = RunProgramProcess(
-        data, {"--headless", "--frames", "120", "--prefs", preferences.string(), "--command",
-               "ChangeContext Game Level_one", "--command", "ChangeContext Lobby LobbyScene"});
+    const Finished run =
+        RunProgramProcess(data, {"--headless", "--frames", "120", "--prefs", preferences.string(), "--command",
+                                 "ChangeContext Game Level_one", "--command", "ChangeContext Lobby LobbyScene"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     const std::string newContext = "[info] DIService: a new context is created; injecting the scene components";
-    ExpectInOrder(run.Err, {newContext, "[info] DIService name: DIService.ChangeContext(Lobby, module, LobbyScene)",
-                            newContext, "[info] DIService name: DIService.ChangeContext(Game, module, Level_one)",
-                            newContext, "[info] DIService name: DIService.ChangeContext(Lobby, module, LobbyScene)",
-                            newContext});
+    ExpectInOrder(run.Err,
+                  {newContext, "[info] DIService name: DIService.ChangeContext(Lobby, module, LobbyScene)", newContext,
+                   "[info] DIService name: DIService.ChangeContext(Game, module, Level_one)", newContext,
+                   "[info] DIService name: DIService.ChangeContext(Lobby, module, LobbyScene)", newContext});
     EXPECT_THAT(run.Err, Not(HasSubstr("[error]")));
     EXPECT_THAT(run.Err, Not(HasSubstr("[exception]")));
     EXPECT_THAT(run.Out, HasSubstr("Ran 120 frames; the scene is LobbyScene"));
@@ -142,11 +143,12 @@ TEST(ProgramProcess, WithoutADisplaySaysSoInOneLineAndRunsHeadless) {
     EXPECT_THAT(run.Out, ::testing::StartsWith("Ovandrel: no display: "));
     EXPECT_THAT(run.Out.substr(0, run.Out.find('\n')), HasSubstr("running headless instead"));
     EXPECT_THAT(run.Out, HasSubstr("Ran 1 frames; the scene is LobbyScene"));
-    EXPECT_TRUE(std::filesystem::exists(engine::PreferenceStore::FileIn(data.Path()))) << "the data folder's store by default";
+    EXPECT_TRUE(std::filesystem::exists(engine::PreferenceStore::FileIn(data.Path())))
+        << "the data folder's store by default";
 
     // What needs the window fails instead.
-    const Finished shot = RunProgramProcess(data, {"--screenshot", (data.Path() / "shot.png").string(), "--frames", "1"},
-                                            {"DISPLAY", "WAYLAND_DISPLAY"});
+    const Finished shot = RunProgramProcess(
+        data, {"--screenshot", (data.Path() / "shot.png").string(), "--frames", "1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(shot.ExitCode, 1);
     EXPECT_THAT(shot.Err, HasSubstr("ovandrel: no display: "));
     EXPECT_THAT(shot.Err, HasSubstr("('--screenshot' needs a window)"));
@@ -156,7 +158,8 @@ TEST(ProgramProcess, WithoutADisplaySaysSoInOneLineAndRunsHeadless) {
 TEST(ProgramProcess, WritesAScreenshotOfTheWindowAfterItsFrames) {
     testsupport::TempFolder data("ovandrel-program");
     const std::filesystem::path file = data.Path() / "shots" / "lobby.png";
-    const Finished run = RunProgramProcess(data, {"--screenshot", file.string(), "--frames", "3", "--window", "270x480"});
+    const Finished run =
+        RunProgramProcess(data, {"--screenshot", file.string(), "--frames", "3", "--window", "270x480"});
     if (run.ExitCode == 1 && run.Err.find("no display: ") != std::string::npos) {
         GTEST_SKIP() << "no display: " << run.Err;
     }
@@ -192,8 +195,8 @@ TEST(ProgramProcess, AWindowedRunStaysUntilItIsToldToQuitThenSavesAndEndsCleanly
     // so), and on until the signal.
     const std::string reached = "ChangeContext(Game, module, Level_one)";
     bool running = true;
-    for (int wait = 0; wait < 3000 && running && ReadFile(data.Path() / "stderr.txt").find(reached) == std::string::npos;
-         ++wait) {
+    for (int wait = 0;
+         wait < 3000 && running && ReadFile(data.Path() / "stderr.txt").find(reached) == std::string::npos; ++wait) {
         running = ::waitpid(pid, nullptr, WNOHANG) == 0;
         ::usleep(10'000);
     }
@@ -224,8 +227,8 @@ TEST(ProgramProcess, HelpListsEveryFlag) {
     const Finished run = RunProgramProcess(data, {"--help"});
     ASSERT_EQ(run.ExitCode, 0);
     for (const char* flag : {"--headless", "--window WxH", "--frames N", "--screenshot PATH", "--scene NAME",
-                             "--bench-frames N", "--seed N", "--dev", "--data-dir PATH", "--prefs PATH", "--command LINE",
-                             "--demo", "--runners N", "--time-limit S", "--help"}) {
+                             "--bench-frames N", "--seed N", "--dev", "--data-dir PATH", "--prefs PATH",
+                             "--command LINE", "--demo", "--runners N", "--time-limit S", "--help"}) {
         EXPECT_THAT(run.Out, HasSubstr(flag));
     }
 }
@@ -306,7 +309,8 @@ TEST_F(ProgramInProcess, EveryLevelLoadsInItsOwnContextWithItsPlaces) {
         engine::DebugCommands::Shared().Execute(std::string("ChangeContext Game ") + level);
         EXPECT_EQ(ScopeName(program), "Game");
         EXPECT_EQ(program.Engine().Scenes().ActiveSceneName(), level);
-        for (const char* name : {"Camera", "Track", "Finish"}) EXPECT_NE(Root(program, name), nullptr) << level << ' ' << name;
+        for (const char* name : {"Camera", "Track", "Finish"})
+            EXPECT_NE(Root(program, name), nullptr) << level << ' ' << name;
         const engine::GameObject* starts = Root(program, "StartPositions");
         ASSERT_NE(starts, nullptr) << level;
         for (const char* start : {"PlayerStart", "BotStart1", "BotStart2", "BotStart3", "BotStart4"}) {
@@ -314,6 +318,26 @@ TEST_F(ProgramInProcess, EveryLevelLoadsInItsOwnContextWithItsPlaces) {
         }
         EXPECT_EQ(starts->GetTransform().ChildCount(), 5u);
     }
+}
+
+TEST_F(ProgramInProcess, TheLobbysPlayButtonStartsTheCurrentLevel) {
+    Program program(ArgumentsIn(data));
+    program.LoadFirstScene();
+    program.RunFrame();
+    ASSERT_EQ(program.Engine().Scenes().ActiveSceneName(), "LobbyScene");
+    const engine::GameObject* canvas = Root(program, "LobbyCanvas");
+    ASSERT_NE(canvas, nullptr);
+    const engine::Transform* play = canvas->GetTransform().Find("PlayButton");
+    ASSERT_NE(play, nullptr);
+    auto* button = play->Owner().GetComponent<engine::ui::Button>();
+    ASSERT_NE(button, nullptr);
+    // A press from inside a frame, as the pointer's would come.
+    const engine::FrameHook::Id press = program.Engine().InputHook().Add([button] { button->Press(); });
+    program.RunFrame();
+    program.Engine().InputHook().Remove(press);
+    program.RunFrame();
+    EXPECT_EQ(program.Engine().Scenes().ActiveSceneName(), "Level_one") << "the current level of a new player";
+    EXPECT_EQ(ScopeName(program), "Game");
 }
 
 TEST_F(ProgramInProcess, ASceneAskedForReplacesTheLobbyAfterTheFirstScene) {
@@ -338,7 +362,8 @@ TEST_F(ProgramInProcess, TheChangeContextCommandLivesAsLongAsTheProgram) {
     {
         Program program(ArgumentsIn(data));
         EXPECT_TRUE(engine::DebugCommands::Shared().Contains("ChangeContext"));
-        EXPECT_THROW(engine::DebugCommands::Shared().Execute("ChangeContext Game Level_one"), util::InvalidOperationException)
+        EXPECT_THROW(engine::DebugCommands::Shared().Execute("ChangeContext Game Level_one"),
+                     util::InvalidOperationException)
             << "no root service before the first scene";
     }
     EXPECT_FALSE(engine::DebugCommands::Shared().Contains("ChangeContext"));
