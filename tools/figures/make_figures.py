@@ -235,6 +235,7 @@ def stickman(colour_filter=None, mask_filter=None):
 CAPSULE_RADIUS = 0.3
 CAPSULE_HEIGHT = 1.9  # feet to the top of the head
 TAG_HEIGHT = 2.35     # the bots' name tag, above the head
+RUNNERS_GROUP = 1     # runners pass through one another (a shared waypoint would jam them)
 
 
 def runner(name, movement, controller, extra_child, extra_fields):
@@ -259,7 +260,8 @@ def runner(name, movement, controller, extra_child, extra_fields):
     collider["id"] = "collider"
     figure["components"][0]["id"] = "animator"
     figure["components"] += [
-        {"type": "RigidBody", "fields": {"Mass": 1, "FreezeRotation": {"X": True, "Y": True, "Z": True}}},
+        {"type": "RigidBody", "fields": {"Mass": 1, "FreezeRotation": {"X": True, "Y": True, "Z": True},
+                                         "PassThroughGroup": RUNNERS_GROUP}},
         {"type": movement, "fields": {"_animator": "animator"}},
         {"type": controller, "fields": dict({"_animator": "animator", "_colliderHelper": "collider",
                                              "_skins": skins}, **extra_fields)},
