@@ -11,6 +11,7 @@
 #include "gameplay/BotComponents.h"
 #include "gameplay/MovementComponents.h"
 #include "gameplay/RaceScreenComponents.h"
+#include "gameplay/SceneLogicComponents.h"
 #include "gameplay/StickmanComponents.h"
 #include "gameplay/TrackComponents.h"
 
@@ -32,6 +33,7 @@ void RegisterAllComponents() {
     gameplay::RegisterRaceScreenComponents();
     gameplay::RegisterStickmanComponents();
     gameplay::RegisterTrackComponents();
+    gameplay::RegisterSceneLogicComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }
