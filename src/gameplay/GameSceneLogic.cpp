@@ -81,9 +81,8 @@ void GameSceneLogic::Inject(composition::Container& injectionScope, const compos
     _levelConfig = Required(levels ? levels->GetById(levelName) : nullptr, "level record '" + levelName + "'");
     const auto& commonRecord = Required(common.get(), "common settings");
     _uiConfig = Required(commonRecord.UIConfig ? &*commonRecord.UIConfig : nullptr, "screen settings");
-    _countdownTimerConfig =
-        Required(commonRecord.CountdownTimerConfig ? &*commonRecord.CountdownTimerConfig : nullptr,
-                 "countdown settings");
+    _countdownTimerConfig = Required(commonRecord.CountdownTimerConfig ? &*commonRecord.CountdownTimerConfig : nullptr,
+                                     "countdown settings");
 
     _userInputController = &injectionScope.Locate<UserInputController>();
     _cameraController = &injectionScope.Locate<CameraController>();
@@ -123,13 +122,14 @@ void GameSceneLogic::Inject(composition::Container& injectionScope, const compos
     const std::vector<std::string>& botIds = _levelConfig->Bots ? *_levelConfig->Bots : noBots;
     for (std::size_t i = 0; i < _botStartPositions.size(); ++i) {
         if (i >= botIds.size()) {
-            throw std::out_of_range("Level '" + levelName + "' names " + std::to_string(botIds.size()) +
-                                    " bots for " + std::to_string(_botStartPositions.size()) + " start positions");
+            throw std::out_of_range("Level '" + levelName + "' names " + std::to_string(botIds.size()) + " bots for " +
+                                    std::to_string(_botStartPositions.size()) + " start positions");
         }
         const config::StickmanConfig botConfig = findRunner(botIds[i], "bot");
         const int random = engine::Random::Range(0, static_cast<int>(botTags.size()));
         if (static_cast<std::size_t>(random) >= botTags.size()) {
-            throw std::out_of_range("No bot tag is left for bot " + std::to_string(i) + " of level '" + levelName + "'");
+            throw std::out_of_range("No bot tag is left for bot " + std::to_string(i) + " of level '" + levelName +
+                                    "'");
         }
         engine::Transform* start = _botStartPositions[i];
         if (!start) throw util::NullReferenceException("Bot start position " + std::to_string(i) + " is empty");

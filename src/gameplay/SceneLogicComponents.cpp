@@ -4,6 +4,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "gameplay/GameSceneLogic.h"
+#include "gameplay/LobbySceneLogic.h"
 
 namespace gameplay {
 
@@ -19,6 +20,7 @@ void RegisterOnce(engine::ComponentRegistry& registry, const char* name) {
 void RegisterSceneLogicComponents() {
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
     RegisterOnce<GameSceneLogic>(registry, "GameSceneLogic");
+    RegisterOnce<LobbySceneLogic>(registry, "LobbySceneLogic");
 }
 
 }  // namespace gameplay
