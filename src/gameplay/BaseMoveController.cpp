@@ -115,13 +115,17 @@ void BaseMoveController::FixedUpdate() {
         if (IsDestroyed()) return;
     }
 
-    // 2. and 3. The move toward the target, never past it.
+    // 2. and 3. The move toward the target, never past it, in the level plane: the body keeps
+    // its own height, so gravity alone decides the vertical (a runner over a gap falls into it,
+    // however high its target is).
     _actualPosition = BodyPosition();
-    const engine::Vector3 toTarget = _targetPosition - _actualPosition;
+    engine::Vector3 toTarget = _targetPosition - _actualPosition;
+    toTarget.y = 0.0f;
     const float distance = glm::length(toTarget);
     const float step = std::max(0.0f, settings.MoveSpeed * _speedMultiplier);
-    const engine::Vector3 reached =
-        distance <= step || distance <= 0.0f ? _targetPosition : _actualPosition + toTarget * (step / distance);
+    const engine::Vector3 reached = _actualPosition + (distance <= step || distance <= 0.0f
+                                                           ? toTarget
+                                                           : toTarget * (step / distance));
     _rigidbody->MovePosition(reached);
 
     // 4. and 5. Turning and running while the target is farther than the braking distance.

@@ -23,7 +23,8 @@ namespace gameplay {
 
 /// Moves one runner (the player's or a bot's). Every fixed physics step, while enabled, it moves
 /// the runner's rigid body toward a target position by at most `MoveSpeed` times the speed
-/// multiplier, turns it toward the direction of travel, drives the animator's "Run" parameter
+/// multiplier (across the level plane only: the height is left to gravity and the ground, and
+/// distances to the target are measured across), turns it toward the direction of travel, drives the animator's "Run" parameter
 /// and starts a fall once the body drops faster than `VelocityToDetectFalling`. A fall waits
 /// `RespawnDelayAfterFalling` seconds of game time, then brings the runner back to where it was
 /// injected, standing still and blinking for `RespawnBlinkingDuration` seconds.

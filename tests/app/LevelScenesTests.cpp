@@ -660,14 +660,16 @@ void Paths(const json& objects, const std::string& prefix, std::map<std::string,
     }
 }
 
-/// A scene file without the race components (and the object that only holds the race logic).
+/// A scene file without the race components (and the objects that only hold the race logic, the
+/// race screens and the joystick).
 json WithoutRaceComponents(json objects) {
+    static const std::set<std::string> raceObjects = {"GameSceneLogic", "RaceScreens", "Joystick"};
     static const std::set<std::string> race = {
         "ColliderHelper", "Obstacle",     "Puddle",           "Heart",          "MovingPlatform",
         "Finish",         "BotMovePoint", "CameraController", "GameSceneLogic", "PositionConstraint"};
     json kept = json::array();
     for (json& object : objects) {
-        if (object["name"] == "GameSceneLogic") continue;
+        if (raceObjects.count(Str(object["name"]))) continue;
         if (object.contains("components")) {
             json components = json::array();
             for (const json& component : object["components"]) {

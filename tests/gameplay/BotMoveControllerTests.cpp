@@ -245,6 +245,47 @@ TEST(BotMoveController, AFallStopsTheFlowAndTheRespawnRestartsItFromTheStart) {
     EXPECT_EQ(Join(race.Rig().Log().Messages()), "") << "nothing logged";
 }
 
+TEST(BotMoveController, ABotHeadingAcrossAGapFallsIntoItAndOneOnTheFloorRunsOn) {
+    // Two ledges 3 m apart, or one floor under both waypoints; the far waypoint sits at the
+    // bot's own height, so only a pull toward it could carry the bot over the gap.
+    struct Case {
+        const char* name;
+        bool gap;
+    };
+    for (const Case& c : std::vector<Case>{{"gap", true}, {"floor", false}}) {
+        SCOPED_TRACE(c.name);
+        MovementRig rig;
+        if (c.gap) {
+            rig.Ground(Vector3(-1.0f, 0.0f, 0.0f), Vector3(4.0f, 1.0f, 4.0f));
+            rig.Ground(Vector3(6.0f, 0.0f, 0.0f), Vector3(4.0f, 1.0f, 4.0f));
+        } else {
+            rig.Ground(Vector3(2.5f, 0.0f, 0.0f), Vector3(11.0f, 1.0f, 4.0f));
+        }
+        const auto points =
+            LoadGraph(rig.Engine().GetWorld(), {{"near", {0, 1, 0}, {"far"}}, {"far", {5, 1, 0}, {"near"}}});
+        auto& bot = MakeBot(rig.Engine().GetWorld(), rig.Scene(), Vector3(0.0f), points);
+        rig.RunSeconds(0.3);
+        bot.TurnOnInput();
+        float lowest = bot.GetTransform().Position().y;
+        bool arrived = false;
+        const double until = rig.Engine().TimeSinceStart() + 1.5;
+        while (rig.Engine().TimeSinceStart() < until) {
+            rig.Engine().RunFrame();
+            lowest = std::min(lowest, bot.GetTransform().Position().y);
+            arrived = arrived || bot.PreviousPoint() == points[1];
+        }
+        if (c.gap) {
+            EXPECT_LT(lowest, -1.0f) << "dropped into the gap";
+            EXPECT_TRUE(bot.Animator()->IsTriggerSet("Falling"));
+            EXPECT_FALSE(arrived);
+        } else {
+            EXPECT_GT(lowest, 0.9f) << "stayed on the floor";
+            EXPECT_TRUE(arrived) << "reached the far waypoint";
+            EXPECT_FALSE(bot.Animator()->IsTriggerSet("Falling"));
+        }
+    }
+}
+
 TEST(BotMoveController, AFallBeforeTheReleaseRespawnsWithoutStartingTheBot) {
     BotRace race({{"a", {5, 1, 0}, {"b"}}, {"b", {10, 1, 0}, {"a"}}});
     auto& bot = race.Bot(Vector3(0.0f));

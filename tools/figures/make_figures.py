@@ -10,6 +10,8 @@ group follows the head.
 
 Writes (relative to the repository):
   assets/templates/Stickman.json         the runner figure
+  assets/templates/PlayerStickman.json   the player's runner: the figure with its body and components
+  assets/templates/BotStickman.json      a bot's runner, with its name tag
   assets/texts/anim/Stickman.json        its animator controller
   assets/texts/anim/Stickman_<Clip>.json its clips
   assets/scenes/SkinViewer.json          every colour with every mask, on tiers
@@ -226,6 +228,66 @@ def stickman(colour_filter=None, mask_filter=None):
     return part("Stickman", [0, 0, 0],
                 [{"type": "Animator", "fields": {"Controller": "anim/Stickman"}}, {"type": "ColorMultiplier"}],
                 [shadow, skeleton()] + groups)
+
+
+# --- Runner templates ---------------------------------------------------------------------------
+
+CAPSULE_RADIUS = 0.3
+CAPSULE_HEIGHT = 1.9  # feet to the top of the head
+TAG_HEIGHT = 2.35     # the bots' name tag, above the head
+RUNNERS_GROUP = 1     # runners pass through one another (a shared waypoint would jam them)
+
+
+def runner(name, movement, controller, extra_child, extra_fields):
+    """A runner template: the figure with its body, collider, movement and runner components.
+
+    The root stands at the feet. The capsule sits on a child object with the collider forwarder,
+    so that a runner's death switches off its contacts (the forwarder's object) and nothing else.
+    """
+    figure = stickman()
+    figure["id"] = "runner"
+    figure["name"] = name
+    skins = []
+    for group in figure["children"]:
+        if group["name"] in [colour for colour, _ in COLOURS]:
+            group["id"] = group["name"]
+            skins.append(group["id"])
+    collider = part("Collider", [0, 0, 0], [
+        {"type": "CapsuleCollider", "fields": {"Center": [0, CAPSULE_HEIGHT / 2, 0], "Radius": CAPSULE_RADIUS,
+                                               "Height": CAPSULE_HEIGHT}},
+        {"type": "ColliderHelper", "fields": {"_owner": "runner"}},
+    ])
+    collider["id"] = "collider"
+    figure["components"][0]["id"] = "animator"
+    figure["components"] += [
+        {"type": "RigidBody", "fields": {"Mass": 1, "FreezeRotation": {"X": True, "Y": True, "Z": True},
+                                         "PassThroughGroup": RUNNERS_GROUP}},
+        {"type": movement, "fields": {"_animator": "animator"}},
+        {"type": controller, "fields": dict({"_animator": "animator", "_colliderHelper": "collider",
+                                             "_skins": skins}, **extra_fields)},
+    ]
+    figure["children"] += [collider, extra_child]
+    return {"objects": [figure]}
+
+
+def player_runner():
+    crown = part("Crown", [0, TAG_HEIGHT - 0.2, 0], [{"type": "ParticleEffect", "fields": {
+        "Duration": 1.0, "Looping": True, "EmissionRate": 14, "Lifetime": 0.9, "StartSpeed": 0.35,
+        "StartSize": 0.12, "EndSize": 0.02, "StartColor": [1.0, 0.84, 0.2, 1.0], "EndColor": [1.0, 0.95, 0.6, 0.0],
+        "MaxParticles": 20, "PlayOnAwake": True}}])
+    crown["id"] = "crown"
+    return runner("PlayerStickman", "PlayerMoveController", "PlayerStickmanController", crown,
+                  {"_crownParticle": "crown"})
+
+
+def bot_runner():
+    tag = part("Tag", [0, TAG_HEIGHT, 0], [
+        {"type": "LookAtConstraint", "id": "look"},
+        {"type": "TextMesh", "id": "text", "fields": {"Text": "", "Size": 0.3, "Color": [1, 1, 1, 1]}},
+        {"type": "StickmanTag", "fields": {"_lookAtConstraint": "look", "_tagText": "text"}},
+    ])
+    tag["id"] = "tag"
+    return runner("BotStickman", "BotMoveController", "BotStickmanController", tag, {"_stickmanTag": "tag"})
 
 
 # --- Animation ---------------------------------------------------------------------------------
@@ -505,6 +567,8 @@ def viewer_scene():
 
 def main():
     write_json(ASSETS / "templates" / "Stickman.json", {"objects": [stickman()]}, compact=True)
+    write_json(ASSETS / "templates" / "PlayerStickman.json", player_runner(), compact=True)
+    write_json(ASSETS / "templates" / "BotStickman.json", bot_runner(), compact=True)
     write_animation()
     write_json(ASSETS / "scenes" / "SkinViewer.json", viewer_scene(), compact=True)
 

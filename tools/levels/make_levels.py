@@ -6,7 +6,9 @@ holes to fall into, a fork whose two lanes run round a hole and join again, a ga
 ferries (moving platforms with gates), obstacles, puddles, hearts, the finish with its trigger and
 particle, the start positions, a camera, a sun and fog. The bots' waypoint graph and the placement
 of every track object are kept as data here; they are written beside the scene as the level's
-layout text, and, with --with-gameplay, as the race components of the scene itself.
+layout text, and, with --with-gameplay (the shipped mode), as the race components of the scene
+itself, with the race screens (copied from assets/templates/RaceScreens.json), the player's
+joystick and the race logic.
 
 Writes (relative to the repository):
   assets/scenes/Level_<n>.json           the level scene
@@ -28,6 +30,7 @@ reaches it heads for the nearest other waypoint, the ferry's second one).
 Waypoints sit on the floor's top (y = 0), where a standing runner's root is.
 
 Usage: tools/levels/make_levels.py [--with-gameplay] [--out ASSETS_DIR]
+The game ships the scenes written with --with-gameplay.
 """
 
 import argparse
@@ -403,6 +406,11 @@ class Level:
                 deck.setdefault("children", []).append(node(p["name"], local, oid=p["id"]))
         if with_gameplay:
             add_gameplay(self, objects)
+        ids = []
+        walk_ids(objects, ids)
+        duplicates = sorted({i for i in ids if ids.count(i) > 1})
+        if duplicates:
+            raise SystemExit(f"{self.name}: ids used twice: {', '.join(duplicates)}")
         return {"objects": objects}
 
     def camera_position(self):
@@ -431,6 +439,15 @@ def walk(nodes, prefix, paths):
         if "id" in n:
             paths[n["id"]] = path
         walk(n.get("children", []), path + "/", paths)
+
+
+def walk_ids(nodes, out):
+    """Every object and component id of a scene, in file order."""
+    for n in nodes:
+        if "id" in n:
+            out.append(n["id"])
+        out.extend(c["id"] for c in n.get("components", []) if "id" in c)
+        walk_ids(n.get("children", []), out)
 
 
 def path_of(children, oid, root):
@@ -510,10 +527,47 @@ def add_gameplay(level, objects):
         {"type": "CameraController", "fields": {"_uiCamera": "camera", "_sceneCamera": "camera",
                                                 "_positionConstraint": "camera", "_heartParticle": "camera_heart"}},
     ]
+    objects.append(race_screens())
+    objects.append(joystick())
     objects.append(node("GameSceneLogic", components=[{"type": "GameSceneLogic", "fields": {
         "_playerStartPosition": "playerStart",
         "_botStartPositions": [s["id"] for s in level.starts[1:]],
         "_botMovePoints": [p["id"] for p in level.waypoints]}}]))
+
+
+def race_screens():
+    """The race screens (in-race, win, lose), as their template lays them out."""
+    document = json.loads((ROOT / "assets" / "templates" / "RaceScreens.json").read_text())
+    return document["objects"][0]
+
+
+def stretched(**fields):
+    return {"type": "RectTransform", "fields": dict({"AnchorMin": [0, 0], "AnchorMax": [1, 1], "Pivot": [0.5, 0.5],
+                                                     "AnchoredPosition": [0, 0], "SizeDelta": [0, 0]}, **fields)}
+
+
+def centred(size):
+    return {"type": "RectTransform", "fields": {"AnchorMin": [0.5, 0.5], "AnchorMax": [0.5, 0.5], "Pivot": [0.5, 0.5],
+                                                "AnchoredPosition": [0, 0], "SizeDelta": size}}
+
+
+def joystick():
+    """The player's floating joystick: anywhere on the screen below the race screens."""
+    handle = {"id": "joystickHandle", "name": "Handle", "components": [
+        centred([120, 120]), {"type": "Image", "fields": {"Color": "#ffffffd9"}}]}
+    background = {"id": "joystickBackground", "name": "Background", "active": False, "components": [
+        centred([300, 300]), {"type": "Image", "fields": {"Color": "#1b2a4a59"}}], "children": [handle]}
+    zone = {"id": "joystickZone", "name": "Zone", "components": [
+        stretched(),
+        {"type": "Image", "fields": {"Color": "#00000000", "RaycastTarget": True}},
+        {"type": "FloatingJoystick", "fields": {"Background": "joystickBackground", "Handle": "joystickHandle",
+                                                "Radius": 150, "DeadZone": 0.1}},
+        {"type": "UserInputController", "fields": {"_joystick": "joystickZone"}},
+    ], "children": [background]}
+    return {"id": "joystick", "name": "Joystick", "components": [
+        {"type": "Canvas", "fields": {"ReferenceResolution": [1080, 1920], "ScaleMode": "ScaleWithScreenSize",
+                                      "MatchWidthOrHeight": 0.5, "SortOrder": 5}},
+        {"type": "RectTransform"}], "children": [zone]}
 
 
 # --- Animations ----------------------------------------------------------------------------------

@@ -180,7 +180,29 @@ void CallListeners(GameObject& object, Collider& other, Phase phase, bool trigge
 
 }  // namespace
 
+/// Keeps apart, in the broadphase, the Bullet bodies of two rigid bodies of one pass-through group;
+/// every other pair is filtered as Bullet does by default.
+struct PassThroughFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask)) {
+            return false;
+        }
+        const RigidBody* first = BodyOf(proxy0);
+        const RigidBody* second = BodyOf(proxy1);
+        return !(first && second && first->PassThroughGroup() != 0 &&
+                 first->PassThroughGroup() == second->PassThroughGroup());
+    }
+
+    static const RigidBody* BodyOf(const btBroadphaseProxy* proxy) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const auto* entry = object ? static_cast<const Entry*>(object->getUserPointer()) : nullptr;
+        return entry ? entry->body : nullptr;
+    }
+};
+
 struct PhysicsWorld::Impl {
+    PassThroughFilter filter;  ///< first, so it outlives the world that calls it
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -201,6 +223,7 @@ struct PhysicsWorld::Impl {
     Impl() {
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         world.setForceUpdateAllAabbs(false);  // static bodies update theirs when they move
+        world.getPairCache()->setOverlapFilterCallback(&filter);
     }
 
     ~Impl() {

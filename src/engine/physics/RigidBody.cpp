@@ -82,7 +82,8 @@ void RigidBody::Describe(FieldList<RigidBody>& fields) {
     fields.Field("Mass", &RigidBody::_mass)
         .Field("IsKinematic", &RigidBody::_isKinematic)
         .Field("UseGravity", &RigidBody::_useGravity)
-        .Field("FreezeRotation", &RigidBody::_freezeRotation);
+        .Field("FreezeRotation", &RigidBody::_freezeRotation)
+        .Field("PassThroughGroup", &RigidBody::_passThroughGroup);
 }
 
 }  // namespace engine::physics

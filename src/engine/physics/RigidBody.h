@@ -61,6 +61,13 @@ public:
     /// Locks or frees rotation axes.
     void SetFreezeRotation(const AxisLocks& locks);
 
+    /// Bodies that share a non-zero pass-through group neither push nor touch each other (runners
+    /// of a race pass through one another); 0, the default, is no group. Read whenever two bodies
+    /// start to overlap.
+    int PassThroughGroup() const { return _passThroughGroup; }
+    /// Joins the pass-through group `group` (0 for none).
+    void SetPassThroughGroup(int group) { _passThroughGroup = group; }
+
     /// The body's world position: its object's, which the world writes back after every step
     /// and reads again before the next one, so a moved transform is where the body is.
     Vector3 Position() const;
@@ -92,7 +99,8 @@ public:
     /// Leaves it: those colliders join the next body up the hierarchy, or become static again.
     void OnDisable() override;
 
-    /// Scene-file fields: Mass, IsKinematic, UseGravity, FreezeRotation ({"X", "Y", "Z"}).
+    /// Scene-file fields: Mass, IsKinematic, UseGravity, FreezeRotation ({"X", "Y", "Z"}),
+    /// PassThroughGroup.
     static void Describe(FieldList<RigidBody>& fields);
 
 private:
@@ -104,6 +112,7 @@ private:
     bool _isKinematic = false;
     bool _useGravity = true;
     AxisLocks _freezeRotation;
+    int _passThroughGroup = 0;
     PhysicsWorld* _physics = nullptr;
     btRigidBody* _body = nullptr;       ///< the Bullet body of its solid colliders, if any
     Vector3 _velocity{0.0f};            ///< kept while there is no Bullet body; measured for kinematic ones

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "PhysicsTestSupport.h"
@@ -44,6 +48,43 @@ TEST(RigidBodies, ADynamicBodyFallsUnderGravityAndComesToRestOnTheTrack) {
     RunSeconds(engine, 3.0);
     EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.02f) << "resting on the top face";
     EXPECT_NEAR(glm::length(body.Velocity()), 0.0f, 0.05f);
+}
+
+TEST(RigidBodies, BodiesOfOnePassThroughGroupPassThroughEachOtherAndStillStandOnTheTrack) {
+    struct Case {
+        int first, second;  ///< the two runners' groups
+        bool pass;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, false}, {1, 2, false}, {0, 1, false}, {1, 1, true}, {7, 7, true}}) {
+        SCOPED_TRACE(std::to_string(c.first) + " and " + std::to_string(c.second));
+        Engine engine;
+        MakeGround(engine, "track", Vector3(0.0f), Vector3(20.0f, 1.0f, 4.0f));
+        GameObject& left = MakeRunner(engine, "left", Vector3(-2.0f, 1.0f, 0.0f));
+        GameObject& right = MakeRunner(engine, "right", Vector3(2.0f, 1.0f, 0.0f));
+        left.GetComponent<RigidBody>()->SetPassThroughGroup(c.first);
+        right.GetComponent<RigidBody>()->SetPassThroughGroup(c.second);
+        ContactLog::Log().clear();
+        left.AddComponent<ContactLog>();
+        RunSeconds(engine, 0.2);
+        // Both head for the other's start at 2 m/s.
+        for (int step = 0; step < 100; ++step) {
+            left.GetComponent<RigidBody>()->MovePosition(left.GetTransform().Position() + Vector3(0.04f, 0.0f, 0.0f));
+            right.GetComponent<RigidBody>()->MovePosition(right.GetTransform().Position() - Vector3(0.04f, 0.0f, 0.0f));
+            engine.RunFrame();
+        }
+        const float leftX = left.GetTransform().Position().x;
+        const float rightX = right.GetTransform().Position().x;
+        if (c.pass) {
+            EXPECT_GT(leftX, 1.0f) << "went on through the other";
+            EXPECT_LT(rightX, -1.0f);
+            for (const std::string& line : ContactLog::Log()) EXPECT_EQ(line.find("(right)"), std::string::npos) << line;
+        } else {
+            EXPECT_LT(leftX, rightX) << "they pushed each other";
+            EXPECT_EQ(ContactLog::Count("left.CollisionEnter(right)"), 1);
+        }
+        EXPECT_NEAR(left.GetTransform().Position().y, 1.0f, 0.05f) << "still on the track";
+        EXPECT_NEAR(right.GetTransform().Position().y, 1.0f, 0.05f);
+    }
 }
 
 TEST(RigidBodies, GravityCanBeTurnedOffPerBodyAndForTheWorld) {
