@@ -123,6 +123,10 @@ int main(int argc, char** argv) {
     std::printf("race_bench: build type %s, %u hardware threads, %.0f s of game time, %d runs per level\n",
                 OVANDREL_BENCH_BUILD_TYPE, std::thread::hardware_concurrency(), raceSeconds, repetitions);
 
+    // A race that long in which the bots did not get round measures a broken race (the bots
+    // finish: at least three of the four get a place inside 60 s on both levels).
+    const bool checkFinish = raceSeconds >= 60.0;
+    int status = 0;
     for (const char* level : {"Level_one", "Level_two"}) {
         RaceOnce(level, 2.0);  // warm-up: caches, the allocator, the assets read once
         std::vector<double> cpu;
@@ -155,6 +159,11 @@ int main(int argc, char** argv) {
             std::printf("    %-24s %5.1f%%  %7.1f us per frame\n", StepNames[i], steps[i] / frameTotal * 100.0,
                         steps[i] / static_cast<double>(frames.size()) * 1e6);
         }
+        if (checkFinish && botsFinished < 3) {
+            std::fprintf(stderr, "%s: only %d bots finished in one of the races: these figures are not of a race\n",
+                         level, botsFinished);
+            status = 1;
+        }
     }
-    return 0;
+    return status;
 }
