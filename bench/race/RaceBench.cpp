@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "app/Product.h"
 #include "app/Program.h"
 #include "engine/app/DebugCommands.h"
 #include "engine/core/ApplicationInfo.h"
@@ -119,6 +120,7 @@ double Percentile(std::vector<double> values, double fraction) {
 int main(int argc, char** argv) {
     const double raceSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    app::DescribeProduct();  // as the program's own start does: its assets, wherever this runs
     engine::ConsoleLog::SetEcho(false);
     std::printf("race_bench: build type %s, %u hardware threads, %.0f s of game time, %d runs per level\n",
                 OVANDREL_BENCH_BUILD_TYPE, std::thread::hardware_concurrency(), raceSeconds, repetitions);
