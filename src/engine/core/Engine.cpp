@@ -74,6 +74,7 @@ void Engine::BeforeQueue(Duration delta) {
     _scenes->SetInFrame(true);
     _unscaledDeltaSeconds = std::chrono::duration<float>(delta).count();
     _unscaledTimeSinceStart += std::chrono::duration<double>(delta).count();
+    Mark(FrameStep::Input);
     _input.Run();
     _poll.Run();
     // Game time starts to count here, so a pause from input (focus lost, a key) holds at once.
@@ -86,21 +87,29 @@ void Engine::BeforeQueue(Duration delta) {
             break;
         }
         _accumulated -= FixedStep;
+        Mark(FrameStep::FixedComponents);
         _world->RunFixedUpdate();
+        Mark(FrameStep::PhysicsHook);
         _physics.Run();
     }
+    Mark(FrameStep::Update);
     _world->RunUpdate();
+    Mark(FrameStep::Queue);
 }
 
 void Engine::AfterQueue() {
+    Mark(FrameStep::Late);
     _late.Run();
     _world->RunLateUpdate();
+    Mark(FrameStep::Draw);
     _gui.Clear();
     _world->RunImmediateGui(_gui);
     _draw.Run();
+    Mark(FrameStep::Destroy);
     _world->ProcessDestroyed();
     _scenes->SetInFrame(false);
     _scenes->ProcessPending();
+    if (_probe) _probe->FrameEnds();
 }
 
 }  // namespace engine

@@ -47,6 +47,29 @@ private:
     bool _running = false;
 };
 
+/// The steps of the frame loop, in the order a frame runs them (see `Engine`).
+enum class FrameStep {
+    Input,            ///< the input and poll hooks
+    FixedComponents,  ///< the components' fixed step, once per fixed step
+    PhysicsHook,      ///< the physics hook, once per fixed step
+    Update,           ///< the components' per-frame step
+    Queue,            ///< the main-thread work queue (flows resumed, work posted)
+    Late,             ///< the late hooks and the components' late step
+    Draw,             ///< the immediate-mode drawers and the draw hook
+    Destroy,          ///< destruction and a pending scene load
+};
+
+/// Watches the frame loop for measurement: told when each step begins and when the frame ends.
+/// An engine without one does no more than test a pointer per step.
+class FrameStepProbe {
+public:
+    virtual ~FrameStepProbe() = default;
+    /// `step` begins now (the step before it, if any, has ended).
+    virtual void StepBegins(FrameStep step) = 0;
+    /// The frame's last step has ended.
+    virtual void FrameEnds() = 0;
+};
+
 /// The frame loop around a world:
 ///
 /// 1. input, then the poll hook (completed web requests); 2. fixed steps of 0.02 s, as many as
@@ -108,6 +131,10 @@ public:
     /// Runs in the drawing step, after the immediate-mode drawers filled `Gui()`.
     FrameHook& DrawHook() noexcept { return _draw; }
 
+    /// Watches the steps of the frames from now on (none: `nullptr`); the probe must outlive its
+    /// use. It does not change what a frame does.
+    void SetFrameStepProbe(FrameStepProbe* probe) noexcept { _probe = probe; }
+
     /// What the components that are `ImmediateDrawer`s drew this frame: cleared at the start of
     /// each drawing step, read by the draw hook (the windowed renderer) and, headless, by tests.
     ImmediateGui& Gui() noexcept { return _gui; }
@@ -129,6 +156,9 @@ public:
 private:
     void BeforeQueue(Duration delta);
     void AfterQueue();
+    void Mark(FrameStep step) {
+        if (_probe) _probe->StepBegins(step);
+    }
 
     FrameDriver _frames;
     std::unique_ptr<World> _world;
@@ -139,6 +169,7 @@ private:
     FrameHook _late;
     FrameHook _draw;
     ImmediateGui _gui;
+    FrameStepProbe* _probe = nullptr;
     Duration _accumulated{0};
     float _deltaSeconds = 0.0f;
     float _unscaledDeltaSeconds = 0.0f;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestSupport.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
@@ -56,6 +58,71 @@ TEST(EngineLoop, AFrameRunsItsStepsInTheirOrder) {
     EXPECT_EQ(std::count(Recorder::Log().begin(), Recorder::Log().end(), "FixedUpdate"), 3);
     EXPECT_FLOAT_EQ(engine.DeltaTime(), 0.05f);
     EXPECT_NEAR(engine.TimeSinceStart(), 0.1, 1e-9);
+}
+
+/// Writes the steps it is told of into the recorder's log.
+class LoggingStepProbe : public FrameStepProbe {
+public:
+    void StepBegins(FrameStep step) override {
+        static constexpr const char* names[] = {"[input]", "[fixed]", "[physics]", "[update]",
+                                                "[queue]", "[late]",  "[draw]",    "[destroy]"};
+        Recorder::Log().push_back(names[static_cast<int>(step)]);
+    }
+    void FrameEnds() override { Recorder::Log().push_back("[end]"); }
+};
+
+TEST(EngineLoop, AStepProbeIsToldWhereEachStepBeginsAndChangesNothing) {
+    Recorder::Log().clear();
+    Engine engine({.FrameTime = 50ms});
+    LoggingStepProbe probe;
+    engine.SetFrameStepProbe(&probe);
+    engine.InputHook().Add([] { Recorder::Log().push_back("input"); });
+    engine.PhysicsHook().Add([] { Recorder::Log().push_back("physics"); });
+    engine.LateHook().Add([] { Recorder::Log().push_back("late hook"); });
+    engine.DrawHook().Add([] { Recorder::Log().push_back("draw"); });
+    GameObject& object = engine.GetWorld().CreateObject("probe");
+    object.AddComponent<FrameProbe>();
+    object.AddComponent<Recorder>("recorder");
+    Recorder::Log().clear();
+
+    engine.RunFrame();  // two fixed steps, as in the frame without a probe
+    EXPECT_EQ(Recorder::Log(), (Log{"[input]",
+                                    "input",
+                                    "[fixed]",
+                                    "recorder.Start",
+                                    "FixedUpdate",
+                                    "recorder.FixedUpdate",
+                                    "[physics]",
+                                    "physics",
+                                    "[fixed]",
+                                    "FixedUpdate",
+                                    "recorder.FixedUpdate",
+                                    "[physics]",
+                                    "physics",
+                                    "[update]",
+                                    "Update",
+                                    "recorder.Update",
+                                    "[queue]",
+                                    "queued work",
+                                    "[late]",
+                                    "late hook",
+                                    "LateUpdate",
+                                    "recorder.LateUpdate",
+                                    "[draw]",
+                                    "draw",
+                                    "[destroy]",
+                                    "recorder.OnDisable",
+                                    "recorder.OnDestroy",
+                                    "[end]"}));
+
+    engine.SetFrameStepProbe(nullptr);
+    Recorder::Log().clear();
+    engine.RunFrame();
+    EXPECT_EQ(std::count_if(Recorder::Log().begin(), Recorder::Log().end(),
+                            [](const std::string& entry) { return entry.front() == '['; }),
+              0)
+        << "a probe taken away is told nothing more";
+    EXPECT_NE(std::find(Recorder::Log().begin(), Recorder::Log().end(), "Update"), Recorder::Log().end());
 }
 
 TEST(EngineLoop, HookWorkAddedWhileRunningStartsNextFrameAndRemovedWorkStopsAtOnce) {
