@@ -1,11 +1,12 @@
 #include "app/Autoplay.h"
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <limits>
 #include <system_error>
 
 #include "app/Program.h"
@@ -75,6 +76,9 @@ struct Watched {
     gameplay::BaseStickmanController* Stickman = nullptr;
     gameplay::BotMoveController* Move = nullptr;  ///< bots only
     const gameplay::BotMovePoint* LastPoint = nullptr;
+    /// The shortest way left to the end from the waypoints headed for since the last respawn.
+    float BestRemaining = std::numeric_limits<float>::infinity();
+    engine::Vector3 LastPosition{0.0f};
     double LastProgress = 0.0;
 };
 
@@ -123,9 +127,8 @@ AutoplayRace RunAutoplayRace(const std::string& level, std::uint64_t seed, const
     gameplay::PlayerStickmanController* player = logic.PlayerStickman();
     if (!player || !input.Joystick()) throw util::InvalidOperationException("The race has no player or joystick");
 
-    world.CreateObject("Autopilot")
-        .AddComponent<gameplay::Autopilot>()
-        .Steer(&player->GetTransform(), input.Joystick(), world.FindObjectsOfType<gameplay::BotMovePoint>());
+    auto& autopilot = world.CreateObject("Autopilot").AddComponent<gameplay::Autopilot>();
+    autopilot.Steer(&player->GetTransform(), input.Joystick(), world.FindObjectsOfType<gameplay::BotMovePoint>());
 
     std::vector<Watched> runners{{.Stickman = player}};
     race.Runners.push_back({.Name = "Player", .IsPlayer = true, .Place = 0, .FinishSeconds = std::nullopt});
@@ -144,7 +147,10 @@ AutoplayRace RunAutoplayRace(const std::string& level, std::uint64_t seed, const
         if (!start) {
             if (!input.Joystick()->IsActiveAndEnabled()) return false;
             start = now;
-            for (Watched& runner : runners) runner.LastProgress = now;
+            for (Watched& runner : runners) {
+                runner.LastProgress = now;
+                runner.LastPosition = runner.Stickman->GetTransform().Position();
+            }
         }
         const double sinceStart = now - *start;
         bool allFinished = true;
@@ -157,9 +163,21 @@ AutoplayRace RunAutoplayRace(const std::string& level, std::uint64_t seed, const
             }
             if (!result.FinishSeconds) allFinished = false;
             if (!runner.Move || result.FinishSeconds || race.TimeOut) continue;
+            // Progress is heading for a waypoint nearer the end than any since the last respawn
+            // (going back and forth between the same waypoints is none).
+            const engine::Vector3 position = runner.Stickman->GetTransform().Position();
+            if (glm::length(position - runner.LastPosition) > gameplay::Autopilot::JumpDistance) {
+                runner.BestRemaining = std::numeric_limits<float>::infinity();
+                runner.LastProgress = now;
+            }
+            runner.LastPosition = position;
             if (runner.Move->CurrentPoint() != runner.LastPoint) {
                 runner.LastPoint = runner.Move->CurrentPoint();
-                runner.LastProgress = now;
+                const float remaining = autopilot.RemainingDistance(runner.LastPoint);
+                if (remaining < runner.BestRemaining) {
+                    runner.BestRemaining = remaining;
+                    runner.LastProgress = now;
+                }
             }
             race.LongestBotStallSeconds = std::max(race.LongestBotStallSeconds, now - runner.LastProgress);
         }
@@ -208,8 +226,16 @@ std::string SummariseRaces(const std::vector<AutoplayRace>& races) {
     Figures player;
     Figures bots;
     int wins = 0;
+    int botsAllInTime = 0;  ///< races in which every bot finished inside the time limit
     for (const AutoplayRace& race : races) {
         wins += race.Player().Place == 1 ? 1 : 0;
+        botsAllInTime += std::all_of(race.Runners.begin(), race.Runners.end(),
+                                     [&](const AutoplayRunner& runner) {
+                                         return runner.IsPlayer ||
+                                                (runner.FinishSeconds && *runner.FinishSeconds <= race.LevelSeconds);
+                                     })
+                             ? 1
+                             : 0;
         for (const AutoplayRunner& runner : race.Runners) {
             Figures& figures = runner.IsPlayer ? player : bots;
             ++figures.Runs;
@@ -233,6 +259,7 @@ std::string SummariseRaces(const std::vector<AutoplayRace>& races) {
     text += fmt::format("Player win rate: {0:.1f}% ({1} of {2})\n", count ? 100.0 * wins / count : 0.0, wins, count);
     text += line("Player", player);
     text += line("Bots", bots);
+    text += fmt::format("Races in which every bot finished inside the time limit: {0} of {1}\n", botsAllInTime, count);
     return text;
 }
 

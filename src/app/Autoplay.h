@@ -27,8 +27,9 @@ struct AutoplayRace {
     bool TimeOut = false;        ///< the level time ran out before the player finished
     double RaceSeconds = 0.0;    ///< from the start signal to the player's finish or the time-out
     double LevelSeconds = 0.0;   ///< the level's time limit
-    /// The longest time, in seconds of race time, that a bot still running went without reaching
-    /// a waypoint (a bot that stays put for long is stuck).
+    /// The longest time, in seconds of race time, that a bot still running went without progress
+    /// along the graph: heading for a waypoint nearer the end than any since its last respawn (a
+    /// respawn counts as progress; a bot without any for long is stuck).
     double LongestBotStallSeconds = 0.0;
 
     /// The player's entry.

@@ -108,7 +108,11 @@ TEST(AutoplaySummary, DescribesARaceAndAveragesOnlyTheRunnersThatFinished) {
               "2 races on Level_one, seeds 4 to 5\n"
               "Player win rate: 50.0% (1 of 2)\n"
               "Player: 1 of 2 finished (0 after the time limit), mean place 1.00, mean finishing time 20.00 s\n"
-              "Bots: 3 of 4 finished (1 after the time limit), mean place 1.67, mean finishing time 38.00 s\n");
+              "Bots: 3 of 4 finished (1 after the time limit), mean place 1.67, mean finishing time 38.00 s\n"
+              "Races in which every bot finished inside the time limit: 0 of 2\n");
+    late.Runners[2].FinishSeconds = 60.0;
+    EXPECT_THAT(SummariseRaces({won, late}), HasSubstr("every bot finished inside the time limit: 1 of 2\n"))
+        << "a finish on the limit itself is inside it";
 }
 
 TEST(AutoplayRace, TheAutopilotFinishesEachLevelWithoutAnErrorOnTheConsole) {

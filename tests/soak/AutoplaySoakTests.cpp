@@ -20,7 +20,7 @@ namespace app {
 namespace {
 
 constexpr int DefaultRaces = 50;
-/// A bot that reaches no waypoint for this long (race time) is stuck.
+/// A bot without progress along the graph for this long (race time) is stuck.
 constexpr double StuckSeconds = 10.0;
 /// How far the resident memory may grow between the first races and the last, in bytes.
 constexpr long AllowedGrowth = 16L * 1024 * 1024;
@@ -54,7 +54,7 @@ TEST(AutoplaySoak, ManySeededRacesPerLevelKeepEveryBotMovingWithoutErrorsOrGrowi
             const std::uint64_t seed = 1000 + static_cast<std::uint64_t>(i);
             const AutoplayRace race = RunAutoplayRace(level, seed, data.Path());
             EXPECT_LT(race.LongestBotStallSeconds, StuckSeconds)
-                << level << ", seed " << seed << ": a bot reached no waypoint for that long";
+                << level << ", seed " << seed << ": a bot made no progress along the graph for that long";
             EXPECT_TRUE(race.TimeOut || race.Player().Place >= 1) << level << ", seed " << seed;
             // The first races fill the caches (templates, scenes, configuration) once.
             if (++raced == 3) settled = ResidentBytes();
