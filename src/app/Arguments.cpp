@@ -7,6 +7,7 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/storage/PreferenceStore.h"
+#include "progression/ScenesEnum.h"
 
 namespace app {
 
@@ -50,6 +51,13 @@ std::pair<int, int> WindowSize(const std::string& flag, const std::string& text)
 
 }  // namespace
 
+std::optional<progression::ScenesEnum> RaceLevel(const std::string& name) {
+    for (const auto& member : EnumMembers(progression::ScenesEnum{})) {
+        if (member.Name == name && member.Value != progression::ScenesEnum::LobbyScene) return member.Value;
+    }
+    return std::nullopt;
+}
+
 const char* Usage() {
     return "Usage: ovandrel [options]\n"
            "  --headless          run without a window, on the simulated clock. Without it the game opens a\n"
@@ -72,6 +80,12 @@ const char* Usage() {
            "                      The Nth one runs at the start of frame N+1, one a frame in the order given\n"
            "                      (frame 1 belongs to the first scene), so --frames must exceed their count.\n"
            "                      With --demo they all run before the race (\"runners 3\"); \"help\" lists them\n"
+           "  --autoplay          race a level headless with the player on autopilot (it only moves the\n"
+           "                      joystick), then print each runner's place and time, the outcome and the\n"
+           "                      race time. The same --seed gives the same output\n"
+           "  --level NAME        the level --autoplay races: Level_one (default) or Level_two\n"
+           "  --races N           with --autoplay: N races, seeds from --seed on, then the player's win rate\n"
+           "                      and the mean place and finishing time of the player and of the bots\n"
            "  --demo              run the headless demo race of task-library flows instead\n"
            "  --runners N         runners in the demo race, 1 to 5 (default 5)\n"
            "  --time-limit S      time limit of the demo race in seconds (default 60)\n"
@@ -93,6 +107,17 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
             parsed.Help = true;
         } else if (flag == "--headless") {
             parsed.Headless = true;
+        } else if (flag == "--autoplay") {
+            parsed.Autoplay = true;
+        } else if (flag == "--level") {
+            parsed.Level = value();
+            parsed.LevelGiven = true;
+            if (!RaceLevel(parsed.Level)) {
+                throw ArgumentError("'--level' expects Level_one or Level_two, not '" + parsed.Level + "'");
+            }
+        } else if (flag == "--races") {
+            parsed.Races = Number<int>(flag, value());
+            if (parsed.Races <= 0) throw ArgumentError("'--races' must be more than 0, not " + std::to_string(parsed.Races));
         } else if (flag == "--demo") {
             parsed.Demo = true;
         } else if (flag == "--dev") {
@@ -130,6 +155,21 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
         }
     }
     if (parsed.Help) return parsed;
+    if (!parsed.Autoplay && (parsed.LevelGiven || parsed.Races > 0)) {
+        throw ArgumentError(std::string(parsed.Races > 0 ? "'--races'" : "'--level'") + " needs '--autoplay'");
+    }
+    if (parsed.Autoplay) {
+        // The autopilot race is a headless run of its own.
+        const char* other = parsed.Demo                ? "'--demo'"
+                            : parsed.Screenshot        ? "'--screenshot'"
+                            : parsed.BenchFrames > 0   ? "'--bench-frames'"
+                            : parsed.Scene             ? "'--scene'"
+                            : !parsed.Commands.empty() ? "'--command'"
+                            : parsed.FramesGiven       ? "'--frames'"
+                                                       : nullptr;
+        if (other) throw ArgumentError(std::string("'--autoplay' cannot run with ") + other);
+        parsed.Headless = true;
+    }
     const bool windowOnly = parsed.Screenshot || parsed.BenchFrames > 0;
     if (windowOnly && (parsed.Headless || parsed.Demo)) {
         throw ArgumentError(std::string(parsed.Screenshot ? "'--screenshot'" : "'--bench-frames'") + " needs a window, not " +

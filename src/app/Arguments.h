@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace progression {
+enum class ScenesEnum : std::int32_t;
+}
+
 namespace app {
 
 /// A command line the program cannot run with; the message says which option is wrong.
@@ -43,11 +47,19 @@ struct Arguments {
     std::vector<std::string> Commands;  ///< debug command lines, in order (see `Usage` for when they run)
     int Runners = 5;
     double TimeLimitSeconds = 60.0;
+    bool Autoplay = false;          ///< `--autoplay`: a headless race with the player on autopilot
+    std::string Level = "Level_one";  ///< `--level NAME`: the level `--autoplay` races
+    bool LevelGiven = false;
+    int Races = 0;                  ///< `--races N`: races run by `--autoplay` (0: one, described in full)
 };
 
+/// The level scene named `name` that can be raced (not the lobby); none for another name.
+std::optional<progression::ScenesEnum> RaceLevel(const std::string& name);
+
 /// Reads `--headless`, `--window WxH`, `--screenshot PATH`, `--scene NAME`, `--bench-frames N`,
-/// `--demo`, `--frames N`, `--seed N`, `--dev`, `--data-dir PATH`, `--prefs PATH`, `--command LINE`
-/// (repeatable), `--runners N`, `--time-limit S` and `--help`.
+/// `--demo`, `--autoplay`, `--level NAME`, `--races N`, `--frames N`, `--seed N`, `--dev`,
+/// `--data-dir PATH`, `--prefs PATH`, `--command LINE` (repeatable), `--runners N`,
+/// `--time-limit S` and `--help`.
 Arguments ParseArguments(const std::vector<std::string>& arguments);
 
 /// The help text of the options above.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "app/Autoplay.h"
 #include "app/HeadlessApp.h"
 #include "app/Product.h"
 #include "app/Program.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
             std::cout << "Running the headless demo: a race of task-library flows on the engine's simulated clock.\n\n";
             return app::RunHeadless(arguments, std::cout);
         }
+        if (arguments.Autoplay) return app::RunAutoplay(arguments, std::cout);
         if (arguments.Headless) return app::RunProgram(arguments, std::cout);
         return app::RunWindowed(arguments, std::cout);
     } catch (const app::ArgumentError& error) {
