@@ -7,19 +7,11 @@
 #include "gameplay/BotMovePoint.h"
 
 namespace gameplay {
-namespace {
-
-template <class T>
-void RegisterOnce(const char* name) {
-    auto& registry = engine::ComponentRegistry::Global();
-    if (!registry.Find(std::type_index(typeid(T))) && !registry.Find(name)) registry.Register<T>(name);
-}
-
-}  // namespace
 
 void RegisterBotComponents() {
-    RegisterOnce<BotMovePoint>("BotMovePoint");
-    RegisterOnce<BotMoveController>("BotMoveController");
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
+    registry.RegisterOnce<BotMovePoint>("BotMovePoint");
+    registry.RegisterOnce<BotMoveController>("BotMoveController");
 }
 
 }  // namespace gameplay

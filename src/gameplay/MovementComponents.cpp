@@ -9,19 +9,12 @@
 #include "gameplay/UserInputController.h"
 
 namespace gameplay {
-namespace {
-template <class T>
-void RegisterOnce(engine::ComponentRegistry& registry, const char* name) {
-    if (!registry.Find(std::type_index(typeid(T)))) registry.Register<T>(name);
-}
-}  // namespace
-
 void RegisterMovementComponents() {
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
-    RegisterOnce<PlayerMoveController>(registry, "PlayerMoveController");
-    RegisterOnce<DragListener>(registry, "DragListener");
-    RegisterOnce<UserInputController>(registry, "UserInputController");
-    RegisterOnce<CameraController>(registry, "CameraController");
+    registry.RegisterOnce<PlayerMoveController>("PlayerMoveController");
+    registry.RegisterOnce<DragListener>("DragListener");
+    registry.RegisterOnce<UserInputController>("UserInputController");
+    registry.RegisterOnce<CameraController>("CameraController");
 }
 
 }  // namespace gameplay

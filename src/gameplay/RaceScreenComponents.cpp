@@ -9,22 +9,13 @@
 
 namespace gameplay {
 
-namespace {
-
-template <class T>
-void RegisterOnce(engine::ComponentRegistry& registry, const char* name) {
-    if (!registry.Find(name)) registry.Register<T>(name);
-}
-
-}  // namespace
-
 void RegisterRaceScreenComponents() {
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
-    RegisterOnce<GameplayUI>(registry, "GameplayUI");
-    RegisterOnce<CountdownTimer>(registry, "CountdownTimer");
-    RegisterOnce<Timer>(registry, "Timer");
-    RegisterOnce<WinUI>(registry, "WinUI");
-    RegisterOnce<LoseUI>(registry, "LoseUI");
+    registry.RegisterOnce<GameplayUI>("GameplayUI");
+    registry.RegisterOnce<CountdownTimer>("CountdownTimer");
+    registry.RegisterOnce<Timer>("Timer");
+    registry.RegisterOnce<WinUI>("WinUI");
+    registry.RegisterOnce<LoseUI>("LoseUI");
 }
 
 }  // namespace gameplay

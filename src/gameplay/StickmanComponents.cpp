@@ -9,14 +9,10 @@
 namespace gameplay {
 
 void RegisterStickmanComponents() {
-    static const bool registered = [] {
-        engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
-        registry.Register<PlayerStickmanController>("PlayerStickmanController");
-        registry.Register<BotStickmanController>("BotStickmanController");
-        registry.Register<StickmanTag>("StickmanTag");
-        return true;
-    }();
-    (void)registered;
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
+    registry.RegisterOnce<PlayerStickmanController>("PlayerStickmanController");
+    registry.RegisterOnce<BotStickmanController>("BotStickmanController");
+    registry.RegisterOnce<StickmanTag>("StickmanTag");
 }
 
 }  // namespace gameplay

@@ -8,18 +8,14 @@
 namespace gameplay {
 
 void RegisterTrackComponents() {
-    static const bool registered = [] {
-        engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
-        registry.Register<ColliderHelper>("ColliderHelper");
-        registry.Register<ColliderHelper2d>("ColliderHelper2d");
-        registry.Register<Obstacle>("Obstacle");
-        registry.Register<Puddle>("Puddle");
-        registry.Register<Heart>("Heart");
-        registry.Register<MovingPlatform>("MovingPlatform");
-        registry.Register<Finish>("Finish");
-        return true;
-    }();
-    (void)registered;
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();
+    registry.RegisterOnce<ColliderHelper>("ColliderHelper");
+    registry.RegisterOnce<ColliderHelper2d>("ColliderHelper2d");
+    registry.RegisterOnce<Obstacle>("Obstacle");
+    registry.RegisterOnce<Puddle>("Puddle");
+    registry.RegisterOnce<Heart>("Heart");
+    registry.RegisterOnce<MovingPlatform>("MovingPlatform");
+    registry.RegisterOnce<Finish>("Finish");
 }
 
 }  // namespace gameplay

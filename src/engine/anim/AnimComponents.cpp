@@ -10,22 +10,14 @@
 #include "engine/core/ComponentRegistry.h"
 
 namespace engine::anim {
-namespace {
-
-template <class T>
-void RegisterOnce(const char* name) {
-    ComponentRegistry& registry = ComponentRegistry::Global();
-    if (!registry.Find(std::type_index(typeid(T))) && !registry.Find(name)) registry.Register<T>(name);
-}
-
-}  // namespace
 
 void RegisterAnimComponents() {
-    RegisterOnce<Animator>("Animator");
-    RegisterOnce<UiAnimationPlayer>("UiAnimationPlayer");
-    RegisterOnce<PositionConstraint>("PositionConstraint");
-    RegisterOnce<LookAtConstraint>("LookAtConstraint");
-    RegisterOnce<ParticleEffect>("ParticleEffect");
+    ComponentRegistry& registry = ComponentRegistry::Global();
+    registry.RegisterOnce<Animator>("Animator");
+    registry.RegisterOnce<UiAnimationPlayer>("UiAnimationPlayer");
+    registry.RegisterOnce<PositionConstraint>("PositionConstraint");
+    registry.RegisterOnce<LookAtConstraint>("LookAtConstraint");
+    registry.RegisterOnce<ParticleEffect>("ParticleEffect");
 }
 
 }  // namespace engine::anim

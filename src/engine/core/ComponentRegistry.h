@@ -60,8 +60,9 @@ public:
     /// A second registration of the name or of the type is an error.
     template <class T>
     const ComponentType& Register(std::string name) {
-        ComponentType type{name, std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, StepsOf<T>(), {}, {}};
-        if constexpr (requires(FieldList<T>& fields) { T::Describe(fields); }) {
+        ComponentType type{name, std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, StepsOf<T>(), {},
+                           {}};
+        if constexpr (requires(FieldList<T> & fields) { T::Describe(fields); }) {
             for (const auto& field : FieldList<T>::Of().All()) {
                 auto reader = [read = field.Read](Component& component, const Json& value, LoadContext& context) {
                     read(static_cast<T&>(component), value, context);
@@ -73,6 +74,13 @@ public:
             type.CheckFields = [](const Component& component) { static_cast<const T&>(component).CheckFields(); };
         }
         return Add(std::move(type));
+    }
+
+    /// Registers `T` under `name` unless `T` is registered already, so a module's registration
+    /// function may run more than once.
+    template <class T>
+    void RegisterOnce(std::string name) {
+        if (!Find(std::type_index(typeid(T)))) Register<T>(std::move(name));
     }
 
     const ComponentType* Find(std::string_view name) const;

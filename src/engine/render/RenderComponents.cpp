@@ -11,13 +11,6 @@
 #include "engine/render/TextMesh.h"
 
 namespace engine::render {
-namespace {
-template <class T>
-void RegisterOnce(ComponentRegistry& registry, const char* name) {
-    if (!registry.Find(std::type_index(typeid(T)))) registry.Register<T>(name);
-}
-}  // namespace
-
 void RegisterRenderComponents() {
     EnumNames<PrimitiveKind>::Set({{"Box", PrimitiveKind::Box},
                                    {"Sphere", PrimitiveKind::Sphere},
@@ -28,12 +21,12 @@ void RegisterRenderComponents() {
                                    {"RoundedBox", PrimitiveKind::RoundedBox}});
 
     ComponentRegistry& registry = ComponentRegistry::Global();
-    RegisterOnce<MeshRenderer>(registry, "MeshRenderer");
-    RegisterOnce<Camera>(registry, "Camera");
-    RegisterOnce<DirectionalLight>(registry, "DirectionalLight");
-    RegisterOnce<Fog>(registry, "Fog");
-    RegisterOnce<TextMesh>(registry, "TextMesh");
-    RegisterOnce<ColorMultiplier>(registry, "ColorMultiplier");
+    registry.RegisterOnce<MeshRenderer>("MeshRenderer");
+    registry.RegisterOnce<Camera>("Camera");
+    registry.RegisterOnce<DirectionalLight>("DirectionalLight");
+    registry.RegisterOnce<Fog>("Fog");
+    registry.RegisterOnce<TextMesh>("TextMesh");
+    registry.RegisterOnce<ColorMultiplier>("ColorMultiplier");
 }
 
 }  // namespace engine::render

@@ -14,16 +14,9 @@
 #include "engine/ui/Text.h"
 
 namespace engine::ui {
-namespace {
-template <class T>
-void RegisterOnce(ComponentRegistry& registry, const char* name) {
-    if (!registry.Find(std::type_index(typeid(T)))) registry.Register<T>(name);
-}
-}  // namespace
-
 void RegisterUiComponents() {
-    EnumNames<CanvasScaleMode>::Set(
-        {{"ConstantPixelSize", CanvasScaleMode::ConstantPixelSize}, {"ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize}});
+    EnumNames<CanvasScaleMode>::Set({{"ConstantPixelSize", CanvasScaleMode::ConstantPixelSize},
+                                     {"ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize}});
     EnumNames<TextAlignment>::Set({{"TopLeft", TextAlignment::TopLeft},
                                    {"Top", TextAlignment::Top},
                                    {"TopRight", TextAlignment::TopRight},
@@ -43,15 +36,15 @@ void RegisterUiComponents() {
     EnumNames<JoystickRelease>::Set({{"Hide", JoystickRelease::Hide}, {"ReturnToRest", JoystickRelease::ReturnToRest}});
 
     ComponentRegistry& registry = ComponentRegistry::Global();
-    RegisterOnce<Canvas>(registry, "Canvas");
-    RegisterOnce<RectTransform>(registry, "RectTransform");
-    RegisterOnce<CanvasGroup>(registry, "CanvasGroup");
-    RegisterOnce<Image>(registry, "Image");
-    RegisterOnce<Text>(registry, "Text");
-    RegisterOnce<InputBlocker>(registry, "InputBlocker");
-    RegisterOnce<Button>(registry, "Button");
-    RegisterOnce<FloatingJoystick>(registry, "FloatingJoystick");
-    RegisterOnce<SafeAreaFitter>(registry, "SafeAreaFitter");
+    registry.RegisterOnce<Canvas>("Canvas");
+    registry.RegisterOnce<RectTransform>("RectTransform");
+    registry.RegisterOnce<CanvasGroup>("CanvasGroup");
+    registry.RegisterOnce<Image>("Image");
+    registry.RegisterOnce<Text>("Text");
+    registry.RegisterOnce<InputBlocker>("InputBlocker");
+    registry.RegisterOnce<Button>("Button");
+    registry.RegisterOnce<FloatingJoystick>("FloatingJoystick");
+    registry.RegisterOnce<SafeAreaFitter>("SafeAreaFitter");
 }
 
 }  // namespace engine::ui
