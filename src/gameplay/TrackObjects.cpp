@@ -15,6 +15,24 @@
 
 namespace gameplay {
 
+namespace {
+
+/// The moments a moving track object's animation reports: "OnStartMove" and "OnStopMove".
+template <class T>
+bool TakeMoveEvent(T& object, std::string_view name) {
+    if (name == "OnStartMove") {
+        object.OnStartMove();
+        return true;
+    }
+    if (name == "OnStopMove") {
+        object.OnStopMove();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 using engine::physics::Collider;
 using engine::physics::Collision;
 
@@ -62,17 +80,7 @@ void Obstacle::HandleTriggerEnter(Collider& other) {
     if (runner) runner->Hit(Config().Damage);
 }
 
-bool Obstacle::OnAnimationEvent(std::string_view name) {
-    if (name == "OnStartMove") {
-        OnStartMove();
-        return true;
-    }
-    if (name == "OnStopMove") {
-        OnStopMove();
-        return true;
-    }
-    return false;
-}
+bool Obstacle::OnAnimationEvent(std::string_view name) { return TakeMoveEvent(*this, name); }
 
 void Obstacle::Describe(engine::FieldList<Obstacle>& fields) {
     fields.Field<std::string>("_configId", &Obstacle::_configId)
@@ -207,17 +215,7 @@ void MovingPlatform::HandleCollisionExit(const Collision& collision) {
     if (body && _colliderHelper && body->Parent() == &_colliderHelper->GetTransform()) body->SetParent(nullptr);
 }
 
-bool MovingPlatform::OnAnimationEvent(std::string_view name) {
-    if (name == "OnStartMove") {
-        OnStartMove();
-        return true;
-    }
-    if (name == "OnStopMove") {
-        OnStopMove();
-        return true;
-    }
-    return false;
-}
+bool MovingPlatform::OnAnimationEvent(std::string_view name) { return TakeMoveEvent(*this, name); }
 
 void MovingPlatform::Describe(engine::FieldList<MovingPlatform>& fields) {
     fields.Field<std::string>("_configId", &MovingPlatform::_configId)
