@@ -300,6 +300,25 @@ class Level:
                             "colliders": [hid + "_pickup"], "colliderPaths": [name + "/Pickup"],
                             "aura": hid + "_aura", "take": hid + "_take"})
 
+    def fork(self, hole, approach, length, stations):
+        """Two lanes round a hole of `hole` metres: an approach of `approach` metres whose row
+        splits to both lanes, then the lanes for `length` metres with waypoints at `stations`,
+        each lane's points linked in turn; the lanes' last points become the open row. Returns the
+        lanes' stretch and the lanes' offsets from the centre line."""
+        lane = (self.width - hole) / 2
+        left, right = -(hole + lane) / 2, (hole + lane) / 2
+        self.row(self.straight(approach), approach / 2, [left, right])
+        lanes = self.straight(length, lanes=[(left, lane), (right, lane)])
+        lefts = [self.point(lanes.at(a, left)) for a in stations]
+        rights = [self.point(lanes.at(a, right)) for a in stations]
+        self.link([self.rows[0]], [lefts[0]])
+        self.link([self.rows[1]], [rights[0]])
+        for lane_points in (lefts, rights):
+            for a, b in zip(lane_points, lane_points[1:]):
+                self.link([a], [b])
+        self.rows = [lefts[-1], rights[-1]]
+        return lanes, left, right
+
     def ferry_gap(self, length, lanes):
         """A gap in the track crossed by one ferry per lane (`lanes`: their offsets from the centre
         line); the ferries sail half a cycle apart."""
@@ -710,7 +729,6 @@ def heart_animation():
 def level_one():
     """Wide and forgiving: gentle bends, one fork, a hole beside the track, one ferry gap."""
     L = Level("Level_one", 10.0)
-    w = L.width
     start = L.straight(16)
     L.start_area(start, 4, 1.8)
     L.row(start, 9, [-2.5, 0, 2.5])
@@ -724,20 +742,7 @@ def level_one():
     L.row(s, 16, [0])
     L.turn(-30)
     # The fork: two lanes round a hole, a sliding block on one and a turning bar before the join.
-    hole = 3.0
-    lane = (w - hole) / 2
-    left, right = -(hole + lane) / 2, (hole + lane) / 2
-    f = L.straight(4)
-    L.row(f, 2, [left, right])
-    fork = L.straight(14, lanes=[(-(hole + lane) / 2, lane), ((hole + lane) / 2, lane)])
-    lefts = [L.point(fork.at(a, left)) for a in (1.5, 7, 12.5)]
-    rights = [L.point(fork.at(a, right)) for a in (1.5, 7, 12.5)]
-    L.link([L.rows[0]], [lefts[0]])
-    L.link([L.rows[1]], [rights[0]])
-    for lane_points in (lefts, rights):
-        for a, b in zip(lane_points, lane_points[1:]):
-            L.link([a], [b])
-    L.rows = [lefts[-1], rights[-1]]
+    fork, left, right = L.fork(3.0, 4, 14, (1.5, 7, 12.5))
     L.puddle(fork, 10, right)
     j = L.straight(6)
     L.row(j, 3, [0])
@@ -791,20 +796,7 @@ def level_two():
     L.row(s, 8.5, [-1.5, 1.5], keep_lanes=True)
     L.turn(35)
     # The fork.
-    hole = 2.6
-    lane = (w - hole) / 2
-    left, right = -(hole + lane) / 2, (hole + lane) / 2
-    f = L.straight(3)
-    L.row(f, 1.5, [left, right])
-    fork = L.straight(16, lanes=[(-(hole + lane) / 2, lane), ((hole + lane) / 2, lane)])
-    lefts = [L.point(fork.at(a, left)) for a in (1.5, 8, 14.5)]
-    rights = [L.point(fork.at(a, right)) for a in (1.5, 8, 14.5)]
-    L.link([L.rows[0]], [lefts[0]])
-    L.link([L.rows[1]], [rights[0]])
-    for lane_points in (lefts, rights):
-        for a, b in zip(lane_points, lane_points[1:]):
-            L.link([a], [b])
-    L.rows = [lefts[-1], rights[-1]]
+    fork, left, right = L.fork(2.6, 3, 16, (1.5, 8, 14.5))
     L.hammer(fork, 5)
     L.puddle(fork, 11, left)
     j = L.straight(5)
