@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/sdl/Shaders.h"
+
 namespace engine::sdl {
 namespace {
 
-// One source for GLSL 330 core and GLSL ES 300: only the version line differs.
+// One source for GLSL 330 core and GLSL ES 300 (`ShaderSource` puts the first lines).
 constexpr const char* VertexBody = R"(
 uniform mat4 uProjection;
 layout(location = 0) in vec2 aPosition;
@@ -28,7 +30,6 @@ void main() {
 )";
 
 constexpr const char* FragmentBody = R"(
-precision mediump float;
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColour;
@@ -37,23 +38,6 @@ void main() {
     fragColour = vColour * texture(uTexture, vUv);
 }
 )";
-
-GLuint Compile(GLenum stage, const char* body, bool es) {
-    const std::string source = std::string(GuiRenderer::VersionLine(es)) + body;
-    const char* text = source.c_str();
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        glDeleteShader(shader);
-        throw std::runtime_error(std::string("the GUI shader does not compile: ") + log);
-    }
-    return shader;
-}
 
 /// The GL state the renderer changes, restored when it is done.
 struct SavedState {
@@ -109,33 +93,8 @@ struct SavedState {
 
 }  // namespace
 
-const char* GuiRenderer::VersionLine(bool es) { return es ? "#version 300 es\n" : "#version 330 core\n"; }
-
 GuiRenderer::GuiRenderer(bool es) {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexBody, es);
-    GLuint fragment = 0;
-    try {
-        fragment = Compile(GL_FRAGMENT_SHADER, FragmentBody, es);
-    } catch (...) {
-        glDeleteShader(vertex);
-        throw;
-    }
-    _program = glCreateProgram();
-    glAttachShader(_program, vertex);
-    glAttachShader(_program, fragment);
-    glLinkProgram(_program);
-    glDetachShader(_program, vertex);
-    glDetachShader(_program, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(_program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(_program, sizeof log, nullptr, log);
-        glDeleteProgram(_program);
-        throw std::runtime_error(std::string("the GUI shader does not link: ") + log);
-    }
+    _program = CompileProgram(VertexBody, FragmentBody, es ? ShaderDialect::Embedded : ShaderDialect::Desktop, "GUI");
     _projectionLocation = glGetUniformLocation(_program, "uProjection");
     _textureLocation = glGetUniformLocation(_program, "uTexture");
 

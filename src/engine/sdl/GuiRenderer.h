@@ -31,9 +31,6 @@ public:
     /// Frees a texture made by `CreateTexture` (0 does nothing).
     static void DestroyTexture(std::uint32_t texture);
 
-    /// The first line of the shaders for desktop OpenGL ("330 core") or OpenGL ES ("300 es").
-    static const char* VersionLine(bool es);
-
 private:
     std::uint32_t _program = 0;
     std::uint32_t _vertexArray = 0;
