@@ -121,11 +121,13 @@ protected:
         EXPECT_NEAR(runner.GetTransform().Position().y, 0.0f, 0.05f)
             << "the root stands at the feet, where the levels' waypoints are";
 
-        move->MoveTo(Vector3(3.0f, 0.0f, 0.0f));
+        const Vector3 target = runner.GetTransform().Position() + Vector3(3.0f, 0.0f, 0.0f);
+        move->MoveTo(target);
         _engine.RunFrames(3);
         EXPECT_TRUE(move->Animator()->GetBool("Run"));
         _engine.RunFrames(120);
-        EXPECT_NEAR(runner.GetTransform().Position().x, 3.0f, 0.01f);
+        EXPECT_NEAR(runner.GetTransform().Position().x, target.x, 0.01f);
+        EXPECT_NEAR(runner.GetTransform().Position().z, target.z, 0.01f);
         EXPECT_NEAR(runner.GetTransform().Position().y, 0.0f, 0.05f);
 
         auto* capsule = runner.GetComponentInChildren<engine::physics::CapsuleCollider>();

@@ -623,23 +623,44 @@ def controller(clip):
             "states": [{"name": "Move", "clip": f"anim/{clip}", "speedParameter": "Speed"}], "transitions": []}
 
 
+# How long each obstacle kind rests (harmless) at either end of its motion, in seconds of its clip.
+# A runner that walks through an obstacle at a random moment is hit about as often as the part
+# moves: a little more than half the time.
+OBSTACLE_REST = {"Hammer": 0.9, "Slider": 1.2, "Bar": 1.5}
+
+
+def back_and_forth(move, rest, start, end, steps):
+    """Keys going from `start` to `end` in `move` seconds (with `steps` eased or sampled keys),
+    resting `rest` seconds, coming back and resting again; the clip's events and length."""
+    there = steps(0.0, move, start, end)
+    back = steps(move + rest, 2 * move + rest, end, start)
+    samples = there + [(move + rest, end)] + back + [(2 * (move + rest), start)]
+    events = [(move, "OnStopMove"), (move + rest, "OnStartMove"), (2 * move + rest, "OnStopMove"),
+              (2 * (move + rest) - 0.02, "OnStartMove")]
+    return samples, events, 2 * (move + rest)
+
+
+def turned(t0, t1, v0, v1):
+    """A steady turn about the vertical axis, a key every 45 degrees."""
+    count = max(1, round(abs(v1[1] - v0[1]) / 45))
+    return [(t0 + (t1 - t0) * i / count, [0, v0[1] + (v1[1] - v0[1]) * i / count, 0]) for i in range(count + 1)]
+
+
 def obstacle_animations():
     """Clip and controller of each obstacle kind: moving first, OnStopMove at each rest."""
-    swing = 70
-    hammer = eased(0, 1.2, [0, 0, -swing], [0, 0, swing]) + [(1.8, [0, 0, swing])] + \
-        eased(1.8, 3.0, [0, 0, swing], [0, 0, -swing]) + [(3.6, [0, 0, -swing])]
-    slide = SLIDE
-    slider = eased(0, 1.5, [-slide, 0.8, 0], [slide, 0.8, 0]) + [(2.3, [slide, 0.8, 0])] + \
-        eased(2.3, 3.8, [slide, 0.8, 0], [-slide, 0.8, 0]) + [(4.6, [-slide, 0.8, 0])]
-    spin = [(i * 0.5, [0, i * 45, 0]) for i in range(5)] + [(3.0, [0, 180, 0])] + \
-        [(3.0 + i * 0.5, [0, 180 + i * 45, 0]) for i in range(1, 5)] + [(6.0, [0, 360, 0])]
+    swing, slide = 70, SLIDE
+    hammer, hammer_events, hammer_length = back_and_forth(1.2, OBSTACLE_REST["Hammer"], [0, 0, -swing], [0, 0, swing], eased)
+    slider, slider_events, slider_length = back_and_forth(1.5, OBSTACLE_REST["Slider"], [-slide, 0.8, 0], [slide, 0.8, 0], eased)
+    # The bar turns on in the same direction: half a turn, a rest, the other half.
+    spin, bar_events, bar_length = back_and_forth(2.0, OBSTACLE_REST["Bar"], [0, 0, 0], [0, 180, 0], turned)
+    spin = spin[:len(spin) // 2] + [(t, [0, 360 - v[1], 0]) for t, v in spin[len(spin) // 2:]]
     return {
-        "Hammer": moving_clip(3.6, [{"path": "Pivot", "property": "LocalRotation", "keys": keys(hammer, euler=True)}],
-                              [(1.2, "OnStopMove"), (1.8, "OnStartMove"), (3.0, "OnStopMove"), (3.58, "OnStartMove")]),
-        "Slider": moving_clip(4.6, [{"path": "Block", "property": "LocalPosition", "keys": keys(slider)}],
-                              [(1.5, "OnStopMove"), (2.3, "OnStartMove"), (3.8, "OnStopMove"), (4.58, "OnStartMove")]),
-        "Bar": moving_clip(6.0, [{"path": "Arm", "property": "LocalRotation", "keys": keys(spin, euler=True)}],
-                           [(2.0, "OnStopMove"), (3.0, "OnStartMove"), (5.0, "OnStopMove"), (5.98, "OnStartMove")]),
+        "Hammer": moving_clip(hammer_length, [{"path": "Pivot", "property": "LocalRotation",
+                                               "keys": keys(hammer, euler=True)}], hammer_events),
+        "Slider": moving_clip(slider_length, [{"path": "Block", "property": "LocalPosition", "keys": keys(slider)}],
+                              slider_events),
+        "Bar": moving_clip(bar_length, [{"path": "Arm", "property": "LocalRotation", "keys": keys(spin, euler=True)}],
+                           bar_events),
     }
 
 
@@ -776,7 +797,6 @@ def level_two():
     start = L.straight(14)
     L.start_area(start, 4, 1.5)
     L.row(start, 9, [-2, 0, 2])
-    L.slider(start, 12)
     L.turn(-40)
     # A bite out of the right-hand edge: the floor narrows to the left half for a while.
     s = L.straight(4)
