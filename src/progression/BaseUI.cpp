@@ -1,8 +1,8 @@
-#include "gameplay/BaseUI.h"
+#include "progression/BaseUI.h"
 
 #include "engine/core/GameObject.h"
 
-namespace gameplay {
+namespace progression {
 
 void BaseUI::Show() {
     Owner().SetActive(true);
@@ -25,4 +25,4 @@ void BaseUI::ThrowMissing(const char* field) const {
     throw util::NullReferenceException("The screen '" + Owner().Name() + "' has no " + field + " set in its scene");
 }
 
-}  // namespace gameplay
+}  // namespace progression
