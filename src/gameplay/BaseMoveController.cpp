@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "composition/CancelationTokensHolder.h"
 #include "composition/Container.h"
@@ -64,6 +65,11 @@ BaseMoveController::~BaseMoveController() {
 void BaseMoveController::Inject(composition::Container& injectionScope, const composition::IExtraData* extraData) {
     // 1. The configuration id.
     const auto* idData = dynamic_cast<const composition::IdExtraData*>(extraData);
+    if (extraData && !idData) {
+        // Data of another kind names no runner: nothing of it is taken, and the runner stays off.
+        SetEnabled(false);
+        throw std::bad_cast();
+    }
     if (idData) {
         _configId = idData->Id;
     } else {

@@ -40,8 +40,9 @@ public:
 
     /// Takes the configuration id from `extraData` (an `IdExtraData`), looks up the runner's
     /// settings, the rigid body on the same object and the scene token, makes the current
-    /// position both target and start, and sets the animator's "BlinkingType". Without extra
-    /// data or with an unknown id, the component is disabled and an error is raised.
+    /// position both target and start, and sets the animator's "BlinkingType". Extra data of
+    /// another kind raises `std::bad_cast`; without extra data or with an unknown id an error is
+    /// raised. Either way the component is left disabled.
     void Inject(composition::Container& injectionScope, const composition::IExtraData* extraData) override;
 
     /// The physics step: fall detection, the move toward the target, turning and "Run".

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "MovementTestSupport.h"
@@ -131,10 +132,12 @@ TEST(BaseMoveController, InjectionSetsStartTargetAndBlinkingVariantAndRejectsMis
     struct Case {
         const char* name;
         const composition::IExtraData* data;
+        bool wrongKind;  ///< an invalid cast rather than missing settings
     };
     const composition::IdExtraData unknown("nobody");
     const composition::IExtraData plain;
-    for (const Case& c : std::vector<Case>{{"no extra data", nullptr}, {"unknown id", &unknown}, {"no id", &plain}}) {
+    for (const Case& c :
+         std::vector<Case>{{"no extra data", nullptr, false}, {"unknown id", &unknown, false}, {"no id", &plain, true}}) {
         SCOPED_TRACE(c.name);
         engine::GameObject& object = rig.Engine().GetWorld().CreateObject("broken");
         object.GetTransform().SetPosition(Vector3(-3.0f, 1.0f, 0.0f));
@@ -142,7 +145,11 @@ TEST(BaseMoveController, InjectionSetsStartTargetAndBlinkingVariantAndRejectsMis
         object.AddComponent<engine::physics::RigidBody>();
         object.AddComponent<engine::anim::Animator>("anim/Runner");
         auto& broken = object.AddComponent<CountingMoveController>();
-        EXPECT_THROW(broken.Inject(rig.Scene(), c.data), util::InvalidOperationException);
+        if (c.wrongKind) {
+            EXPECT_THROW(broken.Inject(rig.Scene(), c.data), std::bad_cast);
+        } else {
+            EXPECT_THROW(broken.Inject(rig.Scene(), c.data), util::InvalidOperationException);
+        }
         EXPECT_FALSE(broken.Enabled()) << "a runner without settings does not step";
         EXPECT_EQ(broken.StickmanConfig(), nullptr);
     }
