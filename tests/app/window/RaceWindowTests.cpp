@@ -3,9 +3,9 @@
 // would send it, and the screens' buttons clicked at their places on the screen.
 
 #include <SDL.h>
-#include <glm/geometric.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "composition/Container.h"
 #include "composition/DIService.h"
 #include "config/RemoteConfigsService.h"
+#include "engine/anim/PositionConstraint.h"
 #include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/ConsoleLog.h"
@@ -27,15 +28,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/sdl/Window.h"
-#include "engine/sdl/WindowedLoop.h"
-#include "engine/anim/PositionConstraint.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/RenderList.h"
+#include "engine/sdl/Window.h"
+#include "engine/sdl/WindowedLoop.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/FloatingJoystick.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gameplay/BotStickmanController.h"
 #include "gameplay/CameraController.h"
 #include "gameplay/CountdownTimer.h"
 #include "gameplay/GameSceneLogic.h"
@@ -93,7 +94,9 @@ protected:
     engine::World& World() { return program->Engine().GetWorld(); }
 
     /// One frame of the windowed loop: the window's events, the engine's frame, the drawing.
-    void Frame() { program->RunFrame([this] { loop->RunFrame(); }); }
+    void Frame() {
+        program->RunFrame([this] { loop->RunFrame(); });
+    }
 
     /// Runs frames until `done` holds, at most `frames`; whether it came to hold.
     bool RunUntil(const std::function<bool()>& done, int frames) {
@@ -220,7 +223,9 @@ protected:
     }
 
     /// Runs frames until the runners are let go.
-    void WaitForStart() { ASSERT_TRUE(RunUntil([&] { return Started(); }, 600)) << "the race did not start"; }
+    void WaitForStart() {
+        ASSERT_TRUE(RunUntil([&] { return Started(); }, 600)) << "the race did not start";
+    }
 
     engine::ui::FloatingJoystick& Joystick() { return *Single<gameplay::UserInputController>()->Joystick(); }
     gameplay::PlayerStickmanController& Player() { return *Single<gameplay::GameSceneLogic>()->PlayerStickman(); }
@@ -390,6 +395,36 @@ TEST_F(RaceWindowTest, AWonRaceShowsTheWinnersPhraseAndItsNextLevelButtonStartsT
     EXPECT_EQ(Single<progression::PlayerModelService>()->LevelsModel->CurrentLevel, progression::ScenesEnum::Level_two);
 }
 
+TEST_F(RaceWindowTest, AFinishBehindABotShowsThePlacesPhraseOnTheLoseScreen) {
+    ASSERT_TRUE(RunUntil([&] { return ShownButton("LobbyCanvas", "PlayButton") != nullptr; }, 300));
+    Click(*ShownButton("LobbyCanvas", "PlayButton"));
+    WaitForCountdown("Level_one");
+    WaitForStart();
+
+    // The runner is set down before the line once the first bot is over it; the wait runs undrawn.
+    const auto& bots = Single<gameplay::GameSceneLogic>()->BotStickmen();
+    const auto botFinished = [&] {
+        return std::any_of(bots.begin(), bots.end(),
+                           [](const auto* bot) { return bot->Place() != gameplay::Place::NotFinished; });
+    };
+    for (int frame = 0; frame < 60 * 60 && !botFinished(); ++frame) program->RunFrame();
+    ASSERT_TRUE(botFinished()) << "no bot finished within a minute";
+    const engine::Vector3 line = Single<gameplay::Finish>()->GetTransform().Position();
+    Player().Owner().GetComponent<gameplay::PlayerMoveController>()->Rigidbody()->SetPosition(
+        line + engine::Vector3(0.0f, 0.05f, -3.0f));
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_W);
+    auto& lose = *Single<gameplay::LoseUI>();
+    ASSERT_TRUE(RunUntil([&] { return lose.Owner().ActiveInHierarchy(); }, 600)) << "no lose screen";
+    PushKey(SDL_KEYUP, SDL_SCANCODE_W);
+    const auto place = static_cast<int>(Player().Place());
+    EXPECT_GE(place, 2);
+    EXPECT_EQ(TextOf(lose, "Panel/Phrase"), Ui().PlacePhrases->at(place));
+    EXPECT_FALSE(lose.GetTransform().Find("Panel/NotFinished")->Owner().ActiveInHierarchy())
+        << "what only fits a runner that did not finish is hidden";
+    EXPECT_FALSE(Single<gameplay::WinUI>()->Owner().ActiveInHierarchy());
+    EXPECT_NE(ShownButton("LoseUI", "ReplayButton"), nullptr);
+}
+
 TEST_F(RaceWindowTest, ATimedOutRaceShowsItsPhraseThenReplayRacesAgainAndBackGoesToTheLobby) {
     ASSERT_TRUE(RunUntil([&] { return ShownButton("LobbyCanvas", "PlayButton") != nullptr; }, 300));
     Click(*ShownButton("LobbyCanvas", "PlayButton"));
@@ -414,7 +449,8 @@ TEST_F(RaceWindowTest, ATimedOutRaceShowsItsPhraseThenReplayRacesAgainAndBackGoe
     ASSERT_NE(replay, nullptr);
     const gameplay::GameSceneLogic* before = Single<gameplay::GameSceneLogic>();
     Click(*replay);
-    ASSERT_TRUE(RunUntil([&] { return Single<gameplay::LoseUI>() != &lose || Single<gameplay::GameSceneLogic>() != before; }, 600));
+    ASSERT_TRUE(RunUntil(
+        [&] { return Single<gameplay::LoseUI>() != &lose || Single<gameplay::GameSceneLogic>() != before; }, 600));
     WaitForCountdown("Level_one");
     EXPECT_EQ(TextOf(*Single<gameplay::CountdownTimer>(), "CountdownText"),
               std::to_string(Configs().CommonCollectionConfig->CountdownTimerConfig->CountdownSeconds))
@@ -424,7 +460,8 @@ TEST_F(RaceWindowTest, ATimedOutRaceShowsItsPhraseThenReplayRacesAgainAndBackGoe
     engine::ui::Button* back = ShownButton("GameplayUI", "BackButton");
     ASSERT_NE(back, nullptr);
     Click(*back);
-    ASSERT_TRUE(RunUntil([&] { return ActiveScene() == "LobbyScene" && ShownButton("LobbyCanvas", "PlayButton"); }, 600));
+    ASSERT_TRUE(
+        RunUntil([&] { return ActiveScene() == "LobbyScene" && ShownButton("LobbyCanvas", "PlayButton"); }, 600));
     EXPECT_EQ(Single<gameplay::GameSceneLogic>(), nullptr);
     EXPECT_NE(Single<gameplay::LobbySceneLogic>(), nullptr);
 }
