@@ -164,12 +164,15 @@ void GameSceneLogic::Inject(composition::Container& injectionScope, const compos
 
 tasks::IKiwoTask<> GameSceneLogic::GameProcess(tasks::CancellationToken token) {
     GameOverUI* currentGameOverScreen = nullptr;
+    auto* playerMove = _playerStickmanController->Owner().GetComponent<PlayerMoveController>();
+    if (!playerMove) throw util::InvalidOperationException("The player's runner has no PlayerMoveController");
+    // The player's runner comes to life moving; like the bots it waits for the start, and the
+    // joystick stays hidden until then.
+    playerMove->TurnOffInput();
     _gameplayUI->Show();
     co_await tasks::KiwoTasksUtilities::Delay(std::chrono::seconds(_countdownTimerConfig->CountdownSeconds), token);
     _gameplayUI->ActivateTimer();
 
-    auto* playerMove = _playerStickmanController->Owner().GetComponent<PlayerMoveController>();
-    if (!playerMove) throw util::InvalidOperationException("The player's runner has no PlayerMoveController");
     playerMove->TurnOnInput();
     for (BotStickmanController* bot : _botStickmanControllers) {
         if (auto* move = bot->Owner().GetComponent<BotMoveController>()) move->TurnOnInput();

@@ -38,9 +38,9 @@ class WinUI;
 /// The level race. Injected after the screens and the camera rig: it reads the current level's
 /// record, creates the player's runner at `_playerStartPosition` and one bot at each of
 /// `_botStartPositions`, attaches the camera to the player and starts the race flow on the scene
-/// token. The flow shows the in-race screen, waits the countdown, releases the runners, watches
-/// each frame for the player's finish or the end of the level time, then shows the win or the
-/// lose screen. Exported into the scene scope.
+/// token. The flow holds the player's runner and hides the joystick, shows the in-race screen,
+/// waits the countdown, releases the runners, watches each frame for the player's finish or the
+/// end of the level time, then shows the win or the lose screen. Exported into the scene scope.
 class GameSceneLogic : public BaseSceneLogic,
                        public composition::IInjected,
                        public composition::AddToDIContainer<false> {
