@@ -626,7 +626,7 @@ def controller(clip):
 # How long each obstacle kind rests (harmless) at either end of its motion, in seconds of its clip.
 # A runner that walks through an obstacle at a random moment is hit about as often as the part
 # moves: a little more than half the time.
-OBSTACLE_REST = {"Hammer": 0.9, "Slider": 1.2, "Bar": 1.5}
+OBSTACLE_REST = {"Hammer": 1.05, "Slider": 1.35, "Bar": 1.75}
 
 
 def back_and_forth(move, rest, start, end, steps):
