@@ -111,6 +111,7 @@ TEST_P(LobbyRefreshTest, TheLobbyIsBlockedUntilTheIndicatorShowsTheOutcome) {
     engine::GameObject& blocker = Named("InputBlocker");
     auto& strobber = *Named("Strobber").GetComponent<engine::ui::Image>();
     strobber.Color = {0.2f, 0.2f, 0.2f, 1.0f};
+    strobber.GetTransform().SetLocalRotation(engine::EulerDegrees({0.0f, 0.0f, 40.0f}));
     Press("RefreshButton");
     EXPECT_TRUE(blocker.ActiveSelf());
     EXPECT_EQ(strobber.Color, (engine::Color{1.0f, 1.0f, 1.0f, 1.0f})) << "white while the download runs";
@@ -134,7 +135,12 @@ TEST_P(LobbyRefreshTest, TheLobbyIsBlockedUntilTheIndicatorShowsTheOutcome) {
     EXPECT_EQ(rect.AnchoredPosition, engine::Vector2(30.0f, 40.0f)) << "the rectangle is back where it was";
 
     // Then 0.3 s of turning back, 1 s of colour and 1 s of waiting.
-    RunSeconds(1.2);
+    RunSeconds(0.15);
+    EXPECT_GT(std::abs(glm::angle(strobber.GetTransform().LocalRotation())), 0.01f) << "still turning back";
+    EXPECT_EQ(strobber.Color, (engine::Color{1.0f, 1.0f, 1.0f, 1.0f})) << "the colour waits for the turn";
+    RunSeconds(0.2);
+    EXPECT_NEAR(glm::angle(strobber.GetTransform().LocalRotation()), 0.0f, 1e-3f) << "turned back to no rotation";
+    RunSeconds(0.85);
     EXPECT_NE(strobber.Color, refresh.color);
     RunSeconds(0.2);
     EXPECT_EQ(strobber.Color, refresh.color);

@@ -175,13 +175,14 @@ protected:
     void RunSeconds(double seconds) { _engine.RunFrames(static_cast<std::int64_t>(seconds * 60.0 + 0.5)); }
 
     testsupport::TempFolder _folder{"ovandrel-lobby-screens"};
-    engine::Engine _engine;
     engine::Resources _resources;
     engine::Resources::Scope _resourcesScope;
     std::optional<engine::PreferenceStore> _store;
     std::optional<engine::PreferenceStore::Scope> _storeScope;
+    // The models outlive the scene's screens, as the root container's do in the game.
     std::optional<GameSettingsModel> _settings;
     std::optional<CoinsModel> _coins;
+    engine::Engine _engine;
     std::unique_ptr<composition::Container> _root;
     std::unique_ptr<composition::Container> _scope;
     engine::GameObject* _screen = nullptr;
