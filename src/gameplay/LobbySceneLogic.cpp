@@ -12,6 +12,7 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "progression/PlayerModelService.h"
 #include "tasks/KiwoTasksUtilities.h"
 #include "util/Errors.h"
@@ -53,11 +54,24 @@ void LobbySceneLogic::RefreshConfigs() {
     if (_inputBloker) _inputBloker->SetActive(true);
     if (_strobber) {
         _strobber->Color = White;
-        _shake.Kill();
+        StopShake();
+        engine::Transform& transform = _strobber->GetTransform();
         _shake = engine::tween::TweenManager::Current()
-                     .Shake(_strobber->GetTransform(), ShakeDuration, 20.0f, 10.0f, 90.0f, false, true)
+                     .Shake(transform, ShakeDuration, ShakeStrength, ShakeVibrato, ShakeRandomness, false, true)
                      .SetLoops(-1, engine::tween::LoopType::Incremental)
                      .SetLink(_strobber->Owner());
+        // A screen object is laid out by its rectangle, which ignores the transform's position: the
+        // shake's offset from where the transform was moves the rectangle's anchored position.
+        if (auto* rect = _strobber->Owner().GetComponent<engine::ui::RectTransform>()) {
+            const engine::Vector3 transformStart = transform.LocalPosition();
+            _shakenRect = rect;
+            _shakenRectStart = rect->AnchoredPosition;
+            _shake.OnUpdate([this, alive = _alive, transformStart] {
+                if (!*alive || !_shakenRect) return;
+                const engine::Vector3 offset = _strobber->GetTransform().LocalPosition() - transformStart;
+                _shakenRect->AnchoredPosition = _shakenRectStart + engine::Vector2(offset.x, offset.y);
+            });
+        }
     }
     const std::shared_ptr<bool> alive = _alive;
     _remoteConfigsService->UpdateConfigs()
@@ -80,7 +94,7 @@ void LobbySceneLogic::FinishRefresh(const engine::Color& color) {
         unblock();
         return;
     }
-    _shake.Complete();
+    StopShake();
     engine::tween::TweenManager& tweens = engine::tween::TweenManager::Current();
     tweens.Rotate(_strobber->GetTransform(), engine::IdentityRotation(), ResetRotationDuration)
         .SetLink(_strobber->Owner())
@@ -95,9 +109,17 @@ void LobbySceneLogic::FinishRefresh(const engine::Color& color) {
         });
 }
 
+void LobbySceneLogic::StopShake() {
+    _shake.Complete();
+    _shake = {};
+    if (_shakenRect) _shakenRect->AnchoredPosition = _shakenRectStart;
+    _shakenRect = nullptr;
+}
+
 void LobbySceneLogic::OnDestroy() {
     *_alive = false;
     _shake.Kill();
+    _shakenRect = nullptr;
 }
 
 }  // namespace gameplay

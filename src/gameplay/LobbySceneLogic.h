@@ -15,6 +15,7 @@ class GameObject;
 namespace engine::ui {
 class Button;
 class Image;
+class RectTransform;
 }  // namespace engine::ui
 namespace composition {
 class IDIService;
@@ -37,6 +38,12 @@ class LobbySceneLogic : public BaseSceneLogic,
 public:
     /// Seconds of one round of the indicator's shake.
     static constexpr float ShakeDuration = 5.0f;
+    /// The largest offset of the shake along each axis, in canvas units.
+    static constexpr float ShakeStrength = 20.0f;
+    /// Shakes per second.
+    static constexpr float ShakeVibrato = 10.0f;
+    /// Degrees each shake may turn away from straight back.
+    static constexpr float ShakeRandomness = 90.0f;
     /// Seconds the indicator takes to turn back to no rotation once the download ended.
     static constexpr float ResetRotationDuration = 0.3f;
     /// Seconds the indicator takes to turn green or red.
@@ -67,6 +74,8 @@ public:
 private:
     /// The indicator's end of a refresh: back to no rotation, then `color`, then the blocker goes.
     void FinishRefresh(const engine::Color& color);
+    /// Jumps the running shake to its end: the indicator is back where it started.
+    void StopShake();
 
     engine::ui::Button* _playButton = nullptr;
     engine::ui::Button* _refreshConfigsButton = nullptr;
@@ -78,6 +87,9 @@ private:
 
     /// The running shake of the indicator.
     engine::tween::Tween _shake;
+    /// The indicator's rectangle the running shake moves, if it has one, and where it started.
+    engine::ui::RectTransform* _shakenRect = nullptr;
+    engine::Vector2 _shakenRectStart{0.0f};
     /// False once the component is gone: pending handlers of a refresh then do nothing.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "gameplay/LobbySceneLogic.h"
 #include "support/ClosedPort.h"
 #include "support/LoopbackServer.h"
@@ -89,6 +91,16 @@ TEST_P(LobbyRefreshTest, TheLobbyIsBlockedUntilTheIndicatorShowsTheOutcome) {
     endpoints.Production = endpoints.Development;
     const config::ConfigEndpoints::Scope endpointsScope(endpoints);
 
+    // The indicator is a screen object: its rectangle places it, not its transform's position.
+    _folder.Write("assets/scenes/LobbyScene.json", R"({"objects":[
+        {"name":"DIService","components":[{"type":"DIService"}]},
+        {"name":"PlayButton","components":[{"type":"Button","id":"play"}]},
+        {"name":"RefreshButton","components":[{"type":"Button","id":"refresh"}]},
+        {"id":"blocker","name":"InputBlocker","active":false,"components":[{"type":"Image"}]},
+        {"name":"Strobber","position":[5,5,0],"components":[{"type":"RectTransform",
+            "fields":{"AnchoredPosition":[30,40]}},{"type":"Image","id":"strobber"}]},
+        {"name":"Logic","components":[{"type":"LobbySceneLogic","fields":{"_playButton":"play",
+            "_refreshConfigsButton":"refresh","_inputBloker":"blocker","_strobber":"strobber"}}]}]})");
     Start({}, progression::ScenesEnum::LobbyScene, progression::ScenesEnum::Level_one);
     // The server answers with the built-in configuration, its bot tags changed.
     served = _resources.LoadText("config");
@@ -99,9 +111,14 @@ TEST_P(LobbyRefreshTest, TheLobbyIsBlockedUntilTheIndicatorShowsTheOutcome) {
     engine::GameObject& blocker = Named("InputBlocker");
     auto& strobber = *Named("Strobber").GetComponent<engine::ui::Image>();
     strobber.Color = {0.2f, 0.2f, 0.2f, 1.0f};
+    strobber.GetTransform().SetLocalRotation(engine::EulerDegrees({0.0f, 0.0f, 40.0f}));
     Press("RefreshButton");
     EXPECT_TRUE(blocker.ActiveSelf());
     EXPECT_EQ(strobber.Color, (engine::Color{1.0f, 1.0f, 1.0f, 1.0f})) << "white while the download runs";
+    auto& rect = *Named("Strobber").GetComponent<engine::ui::RectTransform>();
+    EXPECT_NE(rect.AnchoredPosition, engine::Vector2(30.0f, 40.0f)) << "the shake moves the indicator on the screen";
+    EXPECT_LE(glm::length(rect.AnchoredPosition - engine::Vector2(30.0f, 40.0f)),
+              LobbySceneLogic::ShakeStrength * std::sqrt(2.0f) + 1e-3f);
 
     // Frames run until the download has ended (on the real clock: the server is on loopback).
     const auto ended = [&] {
@@ -115,9 +132,15 @@ TEST_P(LobbyRefreshTest, TheLobbyIsBlockedUntilTheIndicatorShowsTheOutcome) {
     EXPECT_TRUE(blocker.ActiveSelf());
     EXPECT_EQ(strobber.GetTransform().LocalPosition(), engine::Vector3(5.0f, 5.0f, 0.0f))
         << "the shake jumped to its end";
+    EXPECT_EQ(rect.AnchoredPosition, engine::Vector2(30.0f, 40.0f)) << "the rectangle is back where it was";
 
     // Then 0.3 s of turning back, 1 s of colour and 1 s of waiting.
-    RunSeconds(1.2);
+    RunSeconds(0.15);
+    EXPECT_GT(std::abs(glm::angle(strobber.GetTransform().LocalRotation())), 0.01f) << "still turning back";
+    EXPECT_EQ(strobber.Color, (engine::Color{1.0f, 1.0f, 1.0f, 1.0f})) << "the colour waits for the turn";
+    RunSeconds(0.2);
+    EXPECT_NEAR(glm::angle(strobber.GetTransform().LocalRotation()), 0.0f, 1e-3f) << "turned back to no rotation";
+    RunSeconds(0.85);
     EXPECT_NE(strobber.Color, refresh.color);
     RunSeconds(0.2);
     EXPECT_EQ(strobber.Color, refresh.color);

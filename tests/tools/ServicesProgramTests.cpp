@@ -130,6 +130,11 @@ TEST_P(ServicesProgram, AnnouncesItsPortServesTheFileAndStopsCleanlyOnASignal) {
     const auto unknown = client.Get("/prodconfig/download/?projectIdent=Ovandrel");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
+    // The licence page of development builds.
+    const auto licence = client.Get("/en/eula/");
+    ASSERT_TRUE(licence);
+    EXPECT_EQ(licence->status, 200);
+    EXPECT_THAT(licence->body, HasSubstr("licence agreement"));
 
     EXPECT_EQ(program.Signal(GetParam()), 0);
     EXPECT_FALSE(client.Get("/prodconfig/download/?projectIdent=Alpha"));

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include "services/ConfigService.h"
+#include "services/EulaService.h"
 #include "services/ServiceErrors.h"
 #include "services/ServiceHost.h"
 #include "services/ServicesOptions.h"
@@ -39,10 +40,13 @@ int main(int argc, char** argv) {
     try {
         services::ServiceHost host(options.port);
         host.Add(std::make_shared<services::ConfigService>(options.config));
+        host.Add(std::make_shared<services::EulaService>());
         host.Start();
         std::cout << fmt::format("ovandrel-services listening on {}", host.BaseUrl()) << std::endl;
         std::cerr << fmt::format("config: serving '{}' in mode {}", options.config.configFile.string(),
                                  services::ConfigModeName(options.config.mode))
+                  << std::endl;
+        std::cerr << fmt::format("eula: serving the licence page at {}{}", host.BaseUrl(), services::EulaService::Path)
                   << std::endl;
 
         int received = 0;
