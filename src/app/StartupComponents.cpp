@@ -14,6 +14,7 @@
 #include "gameplay/SceneLogicComponents.h"
 #include "gameplay/StickmanComponents.h"
 #include "gameplay/TrackComponents.h"
+#include "progression/LobbyScreenComponents.h"
 
 namespace app {
 
@@ -34,6 +35,7 @@ void RegisterAllComponents() {
     gameplay::RegisterStickmanComponents();
     gameplay::RegisterTrackComponents();
     gameplay::RegisterSceneLogicComponents();
+    progression::RegisterLobbyScreenComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }
