@@ -20,7 +20,9 @@
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "gameplay/BotMoveController.h"
 #include "gameplay/BotStickmanController.h"
@@ -112,6 +114,46 @@ TEST(LevelRace, EachLevelRacesFourBotsAlongItsWaypointsUntilItsOwnTimeRunsOut) {
             ASSERT_EQ(lose.size(), 1u);
             EXPECT_TRUE(lose.front()->Owner().ActiveInHierarchy()) << "the time-out shows the lose screen";
             EXPECT_FALSE(screens.front()->Owner().ActiveInHierarchy());
+        }
+        engine::ApplicationInfo::SetDataFolder({});
+        engine::ConsoleLog::SetEcho(true);
+        EXPECT_EQ(console.Of(engine::LogType::Error), std::vector<std::string>{});
+        EXPECT_EQ(console.Of(engine::LogType::Exception), std::vector<std::string>{});
+    }
+}
+
+TEST(LevelRace, TheInRaceButtonsChangeTheSceneWhenPressedOutsideAFrame) {
+    // A click delivered outside a frame changes the scene from inside the screen's own handler.
+    for (const std::string button : {"BackButton", "ReplayButton"}) {
+        SCOPED_TRACE(button);
+        testsupport::TempFolder data("ovandrel-level-race");
+        engine::ConsoleLog::SetEcho(false);
+        testsupport::ConsoleCapture console;
+        {
+            Program program(ParseArguments({"--headless", "--data-dir", data.Path().string()}));
+            program.LoadFirstScene();
+            program.RunFrame();
+            const auto models = program.Engine().GetWorld().FindObjectsOfType<progression::PlayerModelService>();
+            ASSERT_EQ(models.size(), 1u);
+            models.front()->LevelsModel->SetLevel(progression::ScenesEnum::Level_one);
+            engine::DebugCommands::Shared().Execute("ChangeContext Game Level_one");
+            program.Engine().RunFrames(30);
+
+            engine::World& world = program.Engine().GetWorld();
+            const auto screens = world.FindObjectsOfType<gameplay::GameplayUI>();
+            ASSERT_EQ(screens.size(), 1u);
+            engine::ui::Button* pressed = nullptr;
+            for (auto* candidate : screens.front()->Owner().GetComponentsInChildren<engine::ui::Button>()) {
+                if (candidate->Owner().Name() == button) pressed = candidate;
+            }
+            ASSERT_NE(pressed, nullptr);
+            pressed->Press();
+
+            const std::string scene = button == "BackButton" ? "LobbyScene" : "Level_one";
+            EXPECT_EQ(program.Engine().Scenes().ActiveSceneName(), scene);
+            const auto fresh = world.FindObjectsOfType<gameplay::GameplayUI>();
+            EXPECT_EQ(fresh.size(), button == "BackButton" ? 0u : 1u);
+            program.Engine().RunFrames(5);
         }
         engine::ApplicationInfo::SetDataFolder({});
         engine::ConsoleLog::SetEcho(true);
