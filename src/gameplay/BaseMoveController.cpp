@@ -110,10 +110,7 @@ void BaseMoveController::FixedUpdate() {
     const config::StickmanConfig& settings = *_stickmanConfig;
 
     // 1. A drop starts one fall: the fall disables this component before it returns.
-    if (_rigidbody->Velocity().y < settings.VelocityToDetectFalling) {
-        tasks::KiwoTasksUtilities::RethrowError(Fall(_sceneToken), true);
-        if (IsDestroyed()) return;
-    }
+    if (StartFallWhenDropping() && IsDestroyed()) return;
 
     // 2. and 3. The move toward the target, never past it, in the level plane: the body keeps
     // its own height, so gravity alone decides the vertical (a runner over a gap falls into it,
@@ -123,9 +120,8 @@ void BaseMoveController::FixedUpdate() {
     toTarget.y = 0.0f;
     const float distance = glm::length(toTarget);
     const float step = std::max(0.0f, settings.MoveSpeed * _speedMultiplier);
-    const engine::Vector3 reached = _actualPosition + (distance <= step || distance <= 0.0f
-                                                           ? toTarget
-                                                           : toTarget * (step / distance));
+    const engine::Vector3 reached =
+        _actualPosition + (distance <= step || distance <= 0.0f ? toTarget : toTarget * (step / distance));
     _rigidbody->MovePosition(reached);
 
     // 4. and 5. Turning and running while the target is farther than the braking distance.
@@ -135,6 +131,13 @@ void BaseMoveController::FixedUpdate() {
     } else {
         SetRun(false);
     }
+}
+
+bool BaseMoveController::StartFallWhenDropping() {
+    if (!_stickmanConfig || !_rigidbody) return false;
+    if (!(_rigidbody->Velocity().y < _stickmanConfig->VelocityToDetectFalling)) return false;
+    tasks::KiwoTasksUtilities::RethrowError(Fall(_sceneToken), true);
+    return true;
 }
 
 void BaseMoveController::TurnToward(const engine::Vector3& direction) {
