@@ -166,8 +166,9 @@ tasks::IKiwoTask<> BaseMoveController::Fall(tasks::CancellationToken token) {
     TurnOffInput();
     const float delay = _stickmanConfig ? _stickmanConfig->RespawnDelayAfterFalling : 0.0f;
     // A cancelled wait rejects the flow here: no respawn, and nothing of this component is read.
-    const LinkedToken wait(token, _lifetime.Token());
-    co_await tasks::KiwoTasksUtilities::Delay(Seconds(delay), wait.Token());
+    const LinkedToken link(token, _lifetime.Token());
+    const tasks::IKiwoTask<> wait = tasks::KiwoTasksUtilities::Delay(Seconds(delay), link.Token());
+    co_await wait;
     Respawn();
 }
 
@@ -217,8 +218,9 @@ void BaseMoveController::ChangeSpeedMultiplier(float speedMultiplier, float chan
 tasks::IKiwoTask<> BaseMoveController::Blinking(tasks::CancellationToken token) {
     if (_animator) _animator->SetBool("Blinking", true);
     const float duration = _stickmanConfig ? _stickmanConfig->RespawnBlinkingDuration : 0.0f;
-    const LinkedToken wait(token, _lifetime.Token());
-    co_await tasks::KiwoTasksUtilities::Delay(Seconds(duration), wait.Token());
+    const LinkedToken link(token, _lifetime.Token());
+    const tasks::IKiwoTask<> wait = tasks::KiwoTasksUtilities::Delay(Seconds(duration), link.Token());
+    co_await wait;
     if (_animator) _animator->SetBool("Blinking", false);
 }
 

@@ -165,7 +165,9 @@ void GameSceneLogic::Inject(composition::Container& injectionScope, const compos
 tasks::IKiwoTask<> GameSceneLogic::GameProcess(tasks::CancellationToken token) {
     GameOverUI* currentGameOverScreen = nullptr;
     _gameplayUI->Show();
-    co_await tasks::KiwoTasksUtilities::Delay(std::chrono::seconds(_countdownTimerConfig->CountdownSeconds), token);
+    const tasks::IKiwoTask<> countdown =
+        tasks::KiwoTasksUtilities::Delay(std::chrono::seconds(_countdownTimerConfig->CountdownSeconds), token);
+    co_await countdown;
     _gameplayUI->ActivateTimer();
 
     auto* playerMove = _playerStickmanController->Owner().GetComponent<PlayerMoveController>();
@@ -209,8 +211,9 @@ tasks::IKiwoTask<> GameSceneLogic::GameProcess(tasks::CancellationToken token) {
     _userInputController->Deactivate();
     _gameplayUI->Hide();
     playerMove->TurnOffInput();
-    co_await tasks::KiwoTasksUtilities::Delay(
+    const tasks::IKiwoTask<> delayToShow = tasks::KiwoTasksUtilities::Delay(
         std::chrono::duration_cast<engine::Duration>(std::chrono::duration<float>(_uiConfig->DelayToShowUI)), token);
+    co_await delayToShow;
     currentGameOverScreen->Show();
 }
 
