@@ -35,13 +35,14 @@ void CountdownTimer::Show() {
     engine::ui::Text& text = Required(_timerText, "_timerText");
     const int seconds = _countdownTimerConfig->CountdownSeconds;
     text.Content = std::to_string(seconds);
+    // A countdown still running from an earlier show ends here.
+    if (_stepsSource) _stepsSource->Cancel();
+    _stepsSource.reset();
     _tween.Kill();
     _tween = {};
     if (seconds <= 0) return;
     // The steps keep to the game time the race's own delay reads: tweens add up float frame
     // times, which drift from it by a frame within a few seconds.
-    // A countdown still running from an earlier show ends here.
-    if (_stepsSource) _stepsSource->Cancel();
     _stepsSource.emplace();
     tasks::KiwoTasksUtilities::RethrowError(
         Steps(engine::MainThread::CurrentGameTime(), seconds, _stepsSource->Token()), true);
