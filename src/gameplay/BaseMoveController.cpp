@@ -120,8 +120,9 @@ void BaseMoveController::FixedUpdate() {
     toTarget.y = 0.0f;
     const float distance = glm::length(toTarget);
     const float step = std::max(0.0f, settings.MoveSpeed * _speedMultiplier);
-    const engine::Vector3 reached =
-        _actualPosition + (distance <= step || distance <= 0.0f ? toTarget : toTarget * (step / distance));
+    const engine::Vector3 reached = _actualPosition + (distance <= step || distance <= 0.0f
+                                                           ? toTarget
+                                                           : toTarget * (step / distance));
     _rigidbody->MovePosition(reached);
 
     // 4. and 5. Turning and running while the target is farther than the braking distance.

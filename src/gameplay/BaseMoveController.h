@@ -24,10 +24,11 @@ namespace gameplay {
 /// Moves one runner (the player's or a bot's). Every fixed physics step, while enabled, it moves
 /// the runner's rigid body toward a target position by at most `MoveSpeed` times the speed
 /// multiplier (across the level plane only: the height is left to gravity and the ground, and
-/// distances to the target are measured across), turns it toward the direction of travel, drives the animator's "Run"
-/// parameter and starts a fall once the body drops faster than `VelocityToDetectFalling` (a runner stopped for good, at
-/// the finish, no longer looks for a fall). A fall waits `RespawnDelayAfterFalling` seconds of game time, then brings
-/// the runner back to where it was injected, standing still and blinking for `RespawnBlinkingDuration` seconds.
+/// distances to the target are measured across), turns it toward the direction of travel, drives the animator's "Run" parameter
+/// and starts a fall once the body drops faster than `VelocityToDetectFalling` (a runner stopped
+/// for good, at the finish, no longer looks for a fall). A fall waits
+/// `RespawnDelayAfterFalling` seconds of game time, then brings the runner back to where it was
+/// injected, standing still and blinking for `RespawnBlinkingDuration` seconds.
 ///
 /// Derived classes decide what the target is (the joystick, the next waypoint) and what turning
 /// input off and on means. Every wait ends with the scene token or with the component itself.

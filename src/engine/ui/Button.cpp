@@ -34,6 +34,8 @@ void Button::OnPointerUp(const PointerEvent& event) {
 
 void Button::OnPointerClick(const PointerEvent&) { Press(); }
 
-void Button::Describe(FieldList<Button>& fields) { fields.Field("Interactable", &Button::Interactable); }
+void Button::Describe(FieldList<Button>& fields) {
+    fields.Field("Interactable", &Button::Interactable);
+}
 
 }  // namespace engine::ui

@@ -34,8 +34,7 @@ TEST(UiSceneFiles, AGameScreenLoadsFromAFileAndWorks) {
     Screen::Scope scope(screen);
     Engine engine;
     UiEventSystem events(engine);
-    const auto roots = SceneLoader(engine.GetWorld())
-                           .LoadObjects(Json::parse(R"({"objects": [
+    const auto roots = SceneLoader(engine.GetWorld()).LoadObjects(Json::parse(R"({"objects": [
       {"id": "hud", "name": "Hud", "components": [
          {"type": "Canvas", "fields": {"ReferenceResolution": [1080, 1920], "ScaleMode": "ScaleWithScreenSize",
                                        "MatchWidthOrHeight": 1.0, "SortOrder": 2}},
@@ -64,7 +63,7 @@ TEST(UiSceneFiles, AGameScreenLoadsFromAFileAndWorks) {
                                            "Color": [0, 0, 0], "RaycastTarget": false}}]}]}]},
          {"id": "shield", "name": "Shield", "active": false, "components": [
             {"type": "InputBlocker", "fields": {"Color": [0, 0, 0, 0.6]}}]}]}]})"),
-                                        "scenes/Hud");
+                                                                     "scenes/Hud");
     ASSERT_EQ(roots.size(), 1u);
     GameObject& hud = *roots[0];
     engine.RunFrame();
