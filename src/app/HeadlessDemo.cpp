@@ -20,7 +20,8 @@ std::string RunnerName(int index) { return index == 0 ? "Player" : fmt::format("
 IKiwoTask<> Countdown(std::ostream& out) {
     for (int count = 3; count > 0; --count) {
         out << fmt::format("  {0}...\n", count);
-        co_await KiwoTasksUtilities::Delay(1000);
+        const IKiwoTask<> second = KiwoTasksUtilities::Delay(1000);
+        co_await second;
     }
     out << "  Go!\n";
 }
@@ -28,7 +29,8 @@ IKiwoTask<> Countdown(std::ostream& out) {
 /// One runner crossing its sections; each section takes a random 2 to 5 seconds.
 IKiwoTask<> Run(int index, DemoOutcome& outcome, std::ostream& out, tasks::CancellationToken raceToken) {
     for (int section = 1; section <= SectionsPerTrack; ++section) {
-        co_await KiwoTasksUtilities::Delay(engine::Random::Range(2000, 5001), raceToken);
+        const IKiwoTask<> crossing = KiwoTasksUtilities::Delay(engine::Random::Range(2000, 5001), raceToken);
+        co_await crossing;
     }
     outcome.Places.push_back(RunnerName(index));
     out << fmt::format("  {0} finishes, place {1}\n", RunnerName(index), outcome.Places.size());
@@ -36,14 +38,17 @@ IKiwoTask<> Run(int index, DemoOutcome& outcome, std::ostream& out, tasks::Cance
 
 IKiwoTask<> Race(const DemoOptions& options, DemoOutcome& outcome, std::ostream& out) {
     tasks::CancellationTokenSource raceCancellation;
-    co_await Countdown(out);
+    const IKiwoTask<> countdown = Countdown(out);
+    co_await countdown;
     std::vector<IKiwoTask<>> runners;
     for (int i = 0; i < options.Runners; ++i) {
         runners.push_back(Run(i, outcome, out, raceCancellation.Token()));
     }
     const auto limit = std::chrono::duration_cast<engine::Duration>(std::chrono::duration<double>(options.TimeLimitSeconds));
     try {
-        co_await KiwoTasksUtilities::OrTimeout(KiwoTasksUtilities::WaitAll(runners), limit, "Time is up after");
+        const IKiwoTask<> all = KiwoTasksUtilities::WaitAll(runners);
+        const IKiwoTask<> race = KiwoTasksUtilities::OrTimeout(all, limit, "Time is up after");
+        co_await race;
     } catch (const util::TimeoutException& timeout) {
         outcome.TimeUp = true;
         out << "  " << timeout.what() << '\n';

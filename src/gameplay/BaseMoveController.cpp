@@ -116,10 +116,7 @@ void BaseMoveController::FixedUpdate() {
     const config::StickmanConfig& settings = *_stickmanConfig;
 
     // 1. A drop starts one fall: the fall disables this component before it returns.
-    if (_rigidbody->Velocity().y < settings.VelocityToDetectFalling) {
-        tasks::KiwoTasksUtilities::RethrowError(Fall(_sceneToken), true);
-        if (IsDestroyed()) return;
-    }
+    if (StartFallWhenDropping() && IsDestroyed()) return;
 
     // 2. and 3. The move toward the target, never past it, in the level plane: the body keeps
     // its own height, so gravity alone decides the vertical (a runner over a gap falls into it,
@@ -141,6 +138,13 @@ void BaseMoveController::FixedUpdate() {
     } else {
         SetRun(false);
     }
+}
+
+bool BaseMoveController::StartFallWhenDropping() {
+    if (!_stickmanConfig || !_rigidbody) return false;
+    if (!(_rigidbody->Velocity().y < _stickmanConfig->VelocityToDetectFalling)) return false;
+    tasks::KiwoTasksUtilities::RethrowError(Fall(_sceneToken), true);
+    return true;
 }
 
 void BaseMoveController::TurnToward(const engine::Vector3& direction) {
@@ -169,8 +173,9 @@ tasks::IKiwoTask<> BaseMoveController::Fall(tasks::CancellationToken token) {
     TurnOffInput();
     const float delay = _stickmanConfig ? _stickmanConfig->RespawnDelayAfterFalling : 0.0f;
     // A cancelled wait rejects the flow here: no respawn, and nothing of this component is read.
-    const LinkedToken wait(token, _lifetime.Token());
-    co_await tasks::KiwoTasksUtilities::Delay(Seconds(delay), wait.Token());
+    const LinkedToken link(token, _lifetime.Token());
+    const tasks::IKiwoTask<> wait = tasks::KiwoTasksUtilities::Delay(Seconds(delay), link.Token());
+    co_await wait;
     Respawn();
 }
 
@@ -220,8 +225,9 @@ void BaseMoveController::ChangeSpeedMultiplier(float speedMultiplier, float chan
 tasks::IKiwoTask<> BaseMoveController::Blinking(tasks::CancellationToken token) {
     if (_animator) _animator->SetBool("Blinking", true);
     const float duration = _stickmanConfig ? _stickmanConfig->RespawnBlinkingDuration : 0.0f;
-    const LinkedToken wait(token, _lifetime.Token());
-    co_await tasks::KiwoTasksUtilities::Delay(Seconds(duration), wait.Token());
+    const LinkedToken link(token, _lifetime.Token());
+    const tasks::IKiwoTask<> wait = tasks::KiwoTasksUtilities::Delay(Seconds(duration), link.Token());
+    co_await wait;
     if (_animator) _animator->SetBool("Blinking", false);
 }
 

@@ -25,7 +25,8 @@ namespace gameplay {
 /// the runner's rigid body toward a target position by at most `MoveSpeed` times the speed
 /// multiplier (across the level plane only: the height is left to gravity and the ground, and
 /// distances to the target are measured across), turns it toward the direction of travel, drives the animator's "Run" parameter
-/// and starts a fall once the body drops faster than `VelocityToDetectFalling`. A fall waits
+/// and starts a fall once the body drops faster than `VelocityToDetectFalling` (a runner stopped
+/// for good, at the finish, no longer looks for a fall). A fall waits
 /// `RespawnDelayAfterFalling` seconds of game time, then brings the runner back to where it was
 /// injected, standing still and blinking for `RespawnBlinkingDuration` seconds.
 ///
@@ -105,6 +106,11 @@ protected:
 
     /// The body's current position.
     engine::Vector3 BodyPosition() const;
+
+    /// Starts a fall (`Fall` with the scene token) when the body drops faster than
+    /// `VelocityToDetectFalling`, and says whether it did. The physics step checks this while the
+    /// component is enabled; a runner that stands stopped while it waits checks it itself.
+    bool StartFallWhenDropping();
 
     /// The runner's animation state machine (from the template; else the first animator on the
     /// object or below it, found at injection).

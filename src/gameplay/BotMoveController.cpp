@@ -77,7 +77,10 @@ tasks::IKiwoTask<> BotMoveController::MoveProcess(tasks::CancellationToken token
                 _currentPoint = next;
             }
         } else {
+            // Standing still with the component off: no physics step looks for a fall, so the
+            // wait does. The fall turns input off, which ends this flow; the respawn starts a new one.
             StopMove();
+            if (StartFallWhenDropping()) token.ThrowIfCancellationRequested();
         }
         co_await engine::NextFrame{};
         // Checked before anything else: a bot destroyed meanwhile has cancelled the token.

@@ -18,7 +18,8 @@ class BotMovePoint;
 /// for the current waypoint and, on arrival (closer than `ArrivalDistance`), picks the next one:
 /// a random connection that does not lead straight back for a fixed waypoint, the nearest other
 /// waypoint for one that is not fixed in place. A waypoint on a moving platform is not headed
-/// for while the platform moves: the bot stands where it is until it stops.
+/// for while the platform moves: the bot stands where it is until it stops, and falls (then
+/// respawns) should it drop meanwhile.
 class BotMoveController : public BaseMoveController {
 public:
     /// What a bot is made with: its configuration id and the level's waypoints.

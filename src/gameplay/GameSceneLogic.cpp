@@ -170,7 +170,9 @@ tasks::IKiwoTask<> GameSceneLogic::GameProcess(tasks::CancellationToken token) {
     // joystick stays hidden until then.
     playerMove->TurnOffInput();
     _gameplayUI->Show();
-    co_await tasks::KiwoTasksUtilities::Delay(std::chrono::seconds(_countdownTimerConfig->CountdownSeconds), token);
+    const tasks::IKiwoTask<> countdown =
+        tasks::KiwoTasksUtilities::Delay(std::chrono::seconds(_countdownTimerConfig->CountdownSeconds), token);
+    co_await countdown;
     _gameplayUI->ActivateTimer();
 
     playerMove->TurnOnInput();
@@ -212,8 +214,9 @@ tasks::IKiwoTask<> GameSceneLogic::GameProcess(tasks::CancellationToken token) {
     _userInputController->Deactivate();
     _gameplayUI->Hide();
     playerMove->TurnOffInput();
-    co_await tasks::KiwoTasksUtilities::Delay(
+    const tasks::IKiwoTask<> delayToShow = tasks::KiwoTasksUtilities::Delay(
         std::chrono::duration_cast<engine::Duration>(std::chrono::duration<float>(_uiConfig->DelayToShowUI)), token);
+    co_await delayToShow;
     currentGameOverScreen->Show();
 }
 

@@ -53,7 +53,8 @@ tasks::IKiwoTask<> Timer::StartTimer(tasks::CancellationToken token) {
     }
     for (std::int32_t t = _levelConfig->LevelTime; t >= 0; --t) {
         text.Content = std::to_string(t);
-        co_await tasks::KiwoTasksUtilities::Delay(1000, token);
+        const tasks::IKiwoTask<> second = tasks::KiwoTasksUtilities::Delay(1000, token);
+        co_await second;
     }
 }
 

@@ -72,6 +72,13 @@ struct FlowNextFrame {
 /// completed task does not suspend; a pending task resumes the flow inside its own completion;
 /// the awaited error object is re-raised at the `co_await`; an error leaving the body rejects the
 /// flow's task and reaching its end resolves it.
+///
+/// Await a name, not an expression that makes temporaries: write
+/// `const IKiwoTask<> wait = Delay(time, source.Token()); co_await wait;` rather than
+/// `co_await Delay(time, source.Token());`. g++ 12 can destroy a temporary of an awaited
+/// expression twice (seen with a capturing lambda passed as an argument), freeing what it holds
+/// twice; every temporary with a destructor that does something (a callable, a token, a task, a
+/// string) is made into a named local before the `co_await` for that reason.
 template <class T>
 class AsyncStateMachineTask final : public KiwoTask<detail::FlowValue<T>>,
                                     public detail::FlowReturn<AsyncStateMachineTask<T>, T> {

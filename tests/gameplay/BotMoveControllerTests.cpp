@@ -245,6 +245,39 @@ TEST(BotMoveController, AFallStopsTheFlowAndTheRespawnRestartsItFromTheStart) {
     EXPECT_EQ(Join(race.Rig().Log().Messages()), "") << "nothing logged";
 }
 
+TEST(BotMoveController, ABotWaitingForAMovingPlatformFallsWhenItsFloorGoesThenRespawnsAndRunsOn) {
+    // The start and s on one floor, w on a ledge of its own 2 m away, p on a platform that keeps
+    // moving: arrived at w, the bot waits there for p; then the ledge is taken away.
+    MovementRig rig;
+    rig.Ground(Vector3(0.0f), Vector3(4.0f, 1.0f, 4.0f));
+    engine::GameObject& ledge = rig.Ground(Vector3(4.0f, 0.0f, 0.0f), Vector3(2.0f, 1.0f, 2.0f));
+    const auto points = LoadGraph(
+        rig.Engine().GetWorld(),
+        {{"s", {1, 1, 0}, {"w"}}, {"w", {4, 1, 0}, {"s", "p"}}, {"p", {8, 1, 0}, {"w"}, "platform"}}, {"platform"});
+    FindPlatform(rig.Engine().GetWorld(), "platform")->Moving = true;
+    auto& bot = MakeBot(rig.Engine().GetWorld(), rig.Scene(), Vector3(0.0f), points);
+    rig.RunSeconds(0.3);
+    const Vector3 start = bot.StartPosition();
+    bot.TurnOnInput();
+    ASSERT_TRUE(rig.Engine().RunUntil([&] { return bot.PreviousPoint() == points[1]; }, 1000)) << "reached w";
+    rig.RunSeconds(0.5);
+    ASSERT_EQ(bot.CurrentPoint(), points[2]) << "waits for p";
+    ASSERT_FALSE(bot.Enabled()) << "stands stopped";
+    ASSERT_TRUE(bot.IsMoveProcessRunning());
+
+    rig.Engine().GetWorld().DestroyImmediate(ledge);
+    ASSERT_TRUE(rig.Engine().RunUntil([&] { return !bot.IsMoveProcessRunning(); }, 120)) << "fell";
+    EXPECT_TRUE(bot.Animator()->IsTriggerSet("Falling"));
+    EXPECT_LT(bot.GetTransform().Position().y, start.y);
+    ASSERT_TRUE(rig.Engine().RunUntil([&] { return bot.IsMoveProcessRunning(); }, 120)) << "respawned";
+    EXPECT_LT(glm::distance(bot.GetTransform().Position(), start), 0.05f) << "at its start";
+    EXPECT_LT(glm::length(bot.Rigidbody()->Velocity()), 1e-3f) << "standing still";
+    EXPECT_TRUE(bot.Enabled());
+    EXPECT_EQ(bot.CurrentPoint(), points[0]);
+    ASSERT_TRUE(rig.Engine().RunUntil([&] { return bot.PreviousPoint() == points[0]; }, 300)) << "runs on to s";
+    EXPECT_EQ(Join(rig.Log().Messages()), "") << "nothing logged";
+}
+
 TEST(BotMoveController, ABotHeadingAcrossAGapFallsIntoItAndOneOnTheFloorRunsOn) {
     // Two ledges 3 m apart, or one floor under both waypoints; the far waypoint sits at the
     // bot's own height, so only a pull toward it could carry the bot over the gap.

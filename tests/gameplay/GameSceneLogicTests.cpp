@@ -271,5 +271,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameSceneLogicFailureTest,
                                                        "level record 'Level_two'"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// A game at `GetParam()` frames a second.
+class CountdownAtFrameRate : public SceneLogicWorld, public ::testing::WithParamInterface<int> {
+protected:
+    CountdownAtFrameRate() : SceneLogicWorld(engine::Duration(1'000'000'000 / GetParam())) {}
+    BotMoveController& BotMove(std::size_t i) {
+        return *Logic().BotStickmen().at(i)->Owner().GetComponent<BotMoveController>();
+    }
+};
+
+TEST_P(CountdownAtFrameRate, TheLastWordAppearsInTheFrameThePlayersInputTurnsOn) {
+    const int fps = GetParam();
+    Start();
+    // The race turns the player's input on and releases the bots in one step; the level of the
+    // test has no joystick to show, so a bot's movement flow tells the moment.
+    const auto inputOn = [&] { return BotMove(0).IsMoveProcessRunning(); };
+    engine::ui::Text* word = nullptr;
+    for (auto* text : Live<GameplayUI>()->Owner().GetComponentsInChildren<engine::ui::Text>()) {
+        if (text->Owner().Name() == "CountdownText") word = text;
+    }
+    ASSERT_NE(word, nullptr);
+    ASSERT_EQ(word->Content, "3");
+    ASSERT_FALSE(inputOn());
+
+    int wordFrame = 0;
+    int inputFrame = 0;
+    for (int frame = 1; frame <= 10 * fps && (wordFrame == 0 || inputFrame == 0); ++frame) {
+        _engine.RunFrames(1);
+        if (wordFrame == 0 && word->Content == "GO!") wordFrame = frame;
+        if (inputFrame == 0 && inputOn()) inputFrame = frame;
+    }
+    ASSERT_NE(inputFrame, 0) << "the race started";
+    EXPECT_EQ(wordFrame, inputFrame) << "the last word comes with the start";
+    EXPECT_NEAR(inputFrame, 3 * fps, 2) << "after the three seconds of the countdown";
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(GameSceneLogic, CountdownAtFrameRate, ::testing::Values(60, 47),
+                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+
 }  // namespace
 }  // namespace gameplay::testing

@@ -92,6 +92,26 @@ TEST_F(RaceScreensTest, HidingTheCountdownKillsItWhereItIsWithoutCompletingIt) {
     EXPECT_FALSE(countdown.Owner().ActiveSelf());
 }
 
+TEST_F(RaceScreensTest, ShowingTheCountdownAgainStartsItOverAndEndsTheEarlierOne) {
+    Load();
+    auto& countdown = Get<CountdownTimer>();
+    engine::GameObject& text = Find("CountdownText");
+    countdown.Show();
+    RunSeconds(1.5);
+    ASSERT_EQ(TextOf(text), "2");
+
+    countdown.Show();
+    EXPECT_EQ(TextOf(text), "3");
+    // Three quarters into each second of the new countdown: past where the first one would step.
+    for (const char* expected : {"3", "2", "1", "GO!"}) {
+        SCOPED_TRACE(expected);
+        RunSeconds(0.75);
+        EXPECT_EQ(TextOf(text), expected) << "only the new countdown steps";
+        EXPECT_NEAR(ScaleOf(text), 0.25f, 0.02f);
+        RunSeconds(0.25);
+    }
+}
+
 // -- Level time -------------------------------------------------------------------------------
 
 struct LevelTimeCase {

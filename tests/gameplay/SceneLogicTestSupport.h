@@ -59,14 +59,19 @@ struct LevelSetup {
     bool LevelTwoRecord = true;
 };
 
-/// A whole game on the real engine loop (simulated clock, 60 frames a game second): the root
+/// A whole game on the real engine loop (simulated clock, 60 frames a game second unless told
+/// otherwise): the root
 /// service of the first scene, an application module holding the configuration service (its
 /// built-in copy written by the test) and the player's progress, level scenes built of the
 /// game's race screens, a camera rig, start positions, two waypoints and the level logic, and a
 /// lobby. Runner templates stand still unless steered (no gravity).
 class SceneLogicWorld : public ::testing::Test {
 protected:
-    SceneLogicWorld() : _resources(_folder.Path() / "assets"), _resourcesScope(_resources) {
+    /// A game whose simulated frames last `frameTime` each.
+    explicit SceneLogicWorld(engine::Duration frameTime = engine::FrameDriver::DefaultFrameTime)
+        : _resources(_folder.Path() / "assets"),
+          _resourcesScope(_resources),
+          _engine(engine::EngineOptions{.FrameTime = frameTime}) {
         static const bool registered = [] {
             engine::ui::RegisterUiComponents();
             composition::RegisterCompositionComponents();

@@ -21,20 +21,27 @@ Resources::Document SceneManager::ReadScene(const std::string& name) const {
 
 void SceneManager::LoadScene(const std::string& name) {
     Resources::Document document = ReadScene(name);
-    if (_inFrame || _loading) {
+    if (_inFrame || _loading || _deferring > 0) {
+        _pendingDeferred = !_inFrame && !_loading;
         _pending.emplace(name, std::move(document));
         return;
     }
     _pending.reset();
+    _pendingDeferred = false;
     LoadNow(name, document);
+}
+
+SceneManager::DeferLoads::~DeferLoads() {
+    if (--_scenes._deferring == 0 && _scenes._pendingDeferred) _scenes.ProcessPending();
 }
 
 void SceneManager::CheckScene(const std::string& name) { ReadScene(name); }
 
 void SceneManager::ProcessPending() {
-    if (!_pending || _inFrame || _loading) return;
+    if (!_pending || _inFrame || _loading || _deferring > 0) return;
     auto [name, document] = std::move(*_pending);
     _pending.reset();
+    _pendingDeferred = false;
     try {
         LoadNow(name, document);
     } catch (...) {

@@ -16,9 +16,25 @@ class World;
 /// scene-loaded notification. A scene that cannot be built leaves the loaded scenes as they were.
 /// Asked for while a frame runs, the load happens at the end of that frame; asked for while
 /// another load is carried out (by the steps of its objects or a scene-loaded handler), at the end
-/// of the next frame; otherwise at once. A newer request replaces one that waits.
+/// of the next frame; while a `DeferLoads` lives outside a frame, when the last of them ends;
+/// otherwise at once. A newer request replaces one that waits.
 class SceneManager {
 public:
+    /// Holds back the loads asked for outside a frame while it lives, so code that asks for a
+    /// load from the handler of an object of the current scene (a button's click) returns to a
+    /// scene that is still there. When the last one ends outside a frame, the load that waits is
+    /// carried out; an error it meets is logged.
+    class DeferLoads {
+    public:
+        explicit DeferLoads(SceneManager& scenes) : _scenes(scenes) { ++_scenes._deferring; }
+        ~DeferLoads();
+        DeferLoads(const DeferLoads&) = delete;
+        DeferLoads& operator=(const DeferLoads&) = delete;
+
+    private:
+        SceneManager& _scenes;
+    };
+
     /// Scenes come from `resources`, or, without any, from the current resources of each load.
     explicit SceneManager(World& world, Resources* resources = nullptr);
 
@@ -60,7 +76,9 @@ private:
     std::string _activeName;
     std::optional<std::pair<std::string, Resources::Document>> _pending;
     bool _inFrame = false;
-    bool _loading = false;  ///< a load is being carried out
+    bool _loading = false;          ///< a load is being carried out
+    int _deferring = 0;             ///< live `DeferLoads`
+    bool _pendingDeferred = false;  ///< the load that waits was held back only by a `DeferLoads`
 };
 
 }  // namespace engine

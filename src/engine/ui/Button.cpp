@@ -1,7 +1,9 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/ui/CanvasGroup.h"
 
 namespace engine::ui {
@@ -9,7 +11,17 @@ namespace engine::ui {
 bool Button::IsInteractable() const { return Interactable && CanvasGroup::AllowsInteraction(Owner()); }
 
 void Button::Press() {
-    if (IsActiveAndEnabled() && IsInteractable()) _onClick.Invoke();
+    if (!IsActiveAndEnabled() || !IsInteractable()) return;
+    Engine* engine = Engine::Current();
+    if (!engine) {
+        _onClick.Invoke();
+        return;
+    }
+    // A listener may change the scene, which would destroy this button and the screen that owns
+    // the listener while they still run: the load waits until every listener has returned.
+    // Nothing of this button is touched once the hold ends.
+    const SceneManager::DeferLoads hold(engine->Scenes());
+    _onClick.Invoke();
 }
 
 void Button::OnPointerDown(const PointerEvent& event) {

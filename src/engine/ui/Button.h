@@ -21,7 +21,8 @@ public:
     util::Event<>& OnClick() noexcept { return _onClick; }
     /// Removes every click listener.
     void RemoveAllListeners() { _onClick = {}; }
-    /// Clicks the button as a pointer would (nothing happens when it is not interactable).
+    /// Clicks the button as a pointer would (nothing happens when it is not interactable). A scene
+    /// load a listener asks for happens once every listener has returned.
     void Press();
 
     /// Whether a pointer is down on the button now.

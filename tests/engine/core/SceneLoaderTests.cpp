@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "support/ConsoleCapture.h"
 
@@ -422,6 +423,37 @@ TEST_F(SceneFiles, ALoadAskedForDuringALoadWaitsForTheEndOfTheNextFrame) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Lobby", "Level"}));
     ASSERT_EQ(engine.GetWorld().LoadedScenes().size(), 1u);
     EXPECT_EQ(engine.GetWorld().LoadedScenes()[0]->RootObjects()[0]->Name(), "Track");
+}
+
+TEST_F(SceneFiles, LoadsAskedForUnderDeferLoadsWaitForTheLastHoldAndAFailureIsLogged) {
+    assets.Write("scenes/Lobby.json", R"({"objects": [{"name": "Menu"}]})");
+    assets.Write("scenes/Level.json", R"({"objects": [{"name": "Track"}]})");
+    assets.Write("scenes/Broken.json", R"({"objects": [{"name": "Gate", "components": [{"type": "Nope"}]}]})");
+    Engine engine;
+    engine.Scenes().LoadScene("Lobby");
+    testsupport::ConsoleCapture console;
+    {
+        const SceneManager::DeferLoads outer(engine.Scenes());
+        {
+            const SceneManager::DeferLoads inner(engine.Scenes());
+            engine.Scenes().LoadScene("Broken");
+            engine.Scenes().LoadScene("Level");  // the newer request replaces the waiting one
+        }
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Lobby") << "an outer hold still lives";
+    }
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Level");
+    EXPECT_EQ(engine.GetWorld().LoadedScenes()[0]->RootObjects()[0]->Name(), "Track");
+
+    // A file that cannot be built is logged when the hold ends, and the scene stays.
+    {
+        const SceneManager::DeferLoads hold(engine.Scenes());
+        engine.Scenes().LoadScene("Broken");
+    }
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Level");
+    ASSERT_EQ(console.Of(LogType::Exception).size(), 1u);
+    EXPECT_NE(console.Of(LogType::Exception)[0].find("Cannot load the scene 'Broken'"), std::string::npos);
+    engine.RunFrame();
+    EXPECT_EQ(console.Of(LogType::Exception).size(), 1u) << "nothing was left waiting";
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FloatingJoystick.h"
@@ -12,6 +19,7 @@
 #include "engine/ui/SafeAreaFitter.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
+#include "support/TempFolder.h"
 
 namespace engine::ui::testing {
 namespace {
@@ -113,6 +121,58 @@ TEST(UiSceneFiles, BadValuesAreReported) {
                          {"type": "Text", "fields": {"Alignment": "Middle"}}]}]})"),
                                   "scenes/Bad"),
                  SceneLoadException);
+}
+
+/// Notes when its object goes away.
+struct DestroyProbe : Component {
+    bool* destroyed = nullptr;
+    void OnDestroy() override {
+        if (destroyed) *destroyed = true;
+    }
+};
+
+TEST(UiSceneFiles, AClickThatChangesTheSceneReturnsToItsScreenBeforeTheLoad) {
+    RegisterUiComponents();
+    testsupport::TempFolder folder("ovandrel-ui-scenes");
+    folder.Write("scenes/Menu.json", R"({"objects": [{"name": "Screen", "components": [{"type": "Button"}]}]})");
+    folder.Write("scenes/Level.json", R"({"objects": [{"name": "Track"}]})");
+    Resources resources(folder.Path());
+    Resources::Scope scope(resources);
+
+    // Pressed from outside any frame (a test, a tool) and from a step inside a frame.
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "inside a frame" : "outside a frame");
+        Engine engine;
+        engine.Scenes().LoadScene("Menu");
+        auto* button = engine.GetWorld().FindObjectsOfType<Button>().front();
+        bool destroyed = false;
+        button->Owner().AddComponent<DestroyProbe>().destroyed = &destroyed;
+        std::vector<std::string> afterLoad;
+        button->OnClick().Subscribe([&, button] {
+            engine.Scenes().LoadScene("Level");
+            // What a screen does after raising its event: it hides itself.
+            afterLoad.push_back(destroyed ? "screen gone" : button->Owner().Name() + " still there");
+        });
+        button->OnClick().Subscribe([&] { afterLoad.push_back(destroyed ? "screen gone" : "next listener runs"); });
+
+        if (inFrame) {
+            struct Presser : Component {
+                Button* button = nullptr;
+                void Update() override {
+                    if (button) std::exchange(button, nullptr)->Press();
+                }
+            };
+            engine.GetWorld().CreateObject("Presser").AddComponent<Presser>().button = button;
+            engine.RunFrame();
+        } else {
+            button->Press();
+        }
+        EXPECT_EQ(afterLoad, (std::vector<std::string>{"Screen still there", "next listener runs"}));
+        EXPECT_TRUE(destroyed) << "the load came once the listeners returned";
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Level");
+        ASSERT_EQ(engine.GetWorld().LoadedScenes().size(), 1u);
+        EXPECT_EQ(engine.GetWorld().LoadedScenes()[0]->RootObjects()[0]->Name(), "Track");
+    }
 }
 
 }  // namespace
