@@ -251,6 +251,70 @@ TEST(BuiltInConfigTest, ShopChestsAndGiftsGiveExistingSkins) {
     }
 }
 
+// Every skin of the shop can be had: the default one from the start, the others from the random
+// draw (the shop sells one per price step, the chests draw from it too) or from a gift box.
+TEST(BuiltInConfigTest, EverySkinOfTheShopCanBeObtained) {
+    const auto skins = JsonConventions::Deserialize<SkinCollectionConfig>(DocumentText("skins"));
+    const auto gift = JsonConventions::Deserialize<PeriodicGiftConfig>(DocumentText("periodicGift"));
+    ASSERT_TRUE(skins.Skins && skins.RandomSkinBuyCostProgression && gift.GiftBoxs);
+    std::set<std::string> given;
+    for (const auto& box : *gift.GiftBoxs) {
+        if (!box.SkinId.value_or("").empty()) given.insert(*box.SkinId);
+    }
+    std::size_t drawn = 0;
+    for (const auto& skin : *skins.Skins) {
+        const std::string id = skin.Id.value_or("");
+        const bool inDraw = !skin.ExcludeFromRandomSkin && skin.Probability > 0;
+        drawn += inDraw;
+        EXPECT_TRUE(id == "default" || inDraw || given.contains(id)) << "no way to obtain the skin " << id;
+    }
+    EXPECT_GE(skins.RandomSkinBuyCostProgression->size(), drawn) << "the shop runs out of prices before skins";
+}
+
+// A box must never come empty: one that gives a skin the player may already own (a skin of the
+// random draw, or one an earlier box gave) must give coins as well.
+TEST(BuiltInConfigTest, NoGiftBoxCanComeEmpty) {
+    const auto skins = JsonConventions::Deserialize<SkinCollectionConfig>(DocumentText("skins"));
+    const auto gift = JsonConventions::Deserialize<PeriodicGiftConfig>(DocumentText("periodicGift"));
+    ASSERT_TRUE(skins.Skins && gift.GiftBoxs);
+    std::set<std::string> givenBefore;
+    for (const auto& box : *gift.GiftBoxs) {
+        SCOPED_TRACE(box.Id.value_or("<no id>"));
+        const std::string skinId = box.SkinId.value_or("");
+        const SkinConfig* skin = skinId.empty() ? nullptr : skins.GetByID(skinId);
+        const bool skinSurelyNew =
+            skin != nullptr && skin->ExcludeFromRandomSkin && skinId != "default" && !givenBefore.contains(skinId);
+        EXPECT_TRUE(box.CoinsCount > 0 || skinSurelyNew) << "the box may give nothing";
+        if (!skinId.empty()) givenBefore.insert(skinId);
+    }
+}
+
+// A player may be waiting for any box that has shipped: those ids stay.
+TEST(BuiltInConfigTest, GiftBoxesKeepTheirIdsAndStartWithinMinutes) {
+    const auto skins = JsonConventions::Deserialize<SkinCollectionConfig>(DocumentText("skins"));
+    const auto gift = JsonConventions::Deserialize<PeriodicGiftConfig>(DocumentText("periodicGift"));
+    ASSERT_TRUE(skins.RandomSkinBuyCostProgression && gift.GiftBoxs);
+    const std::set<std::string> ids = DistinctIds(*gift.GiftBoxs);
+    for (const std::string shipped : {"gift_1", "gift_2", "gift_3", "gift_4", "gift_5", "gift_6", "gift_7"}) {
+        EXPECT_TRUE(ids.contains(shipped)) << shipped;
+    }
+
+    // Races give no coins: the first gifts pay for the shop's first random skin within a few
+    // races' time (a race with its screens takes about a minute).
+    constexpr float FewRacesSeconds = 6 * 60;
+    ASSERT_FALSE(gift.GiftBoxs->empty());
+    EXPECT_LE(gift.GiftBoxs->front().TimePeriodSeconds, 5 * 60.0f) << "the first gift within minutes";
+    float waited = 0;
+    std::int32_t coins = 0;
+    for (const auto& box : *gift.GiftBoxs) {
+        waited += box.TimePeriodSeconds;
+        if (waited > FewRacesSeconds) break;
+        coins += std::max(box.CoinsCount, 0);
+    }
+    ASSERT_FALSE(skins.RandomSkinBuyCostProgression->empty());
+    EXPECT_GE(coins, skins.RandomSkinBuyCostProgression->front());
+}
+
 TEST(BuiltInConfigTest, ServiceStartsFromTheBuiltInTextWhenNothingIsSaved) {
     const testsupport::TempFolder folder("ovandrel-builtin-config");
     engine::PreferenceStore store(engine::PreferenceStore::FileIn(folder.Path()));
