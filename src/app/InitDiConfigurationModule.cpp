@@ -37,7 +37,8 @@ void LoadModel(Model& model) {
 engine::Engine& RunningEngine(const char* objectName) {
     engine::Engine* engine = engine::Engine::Current();
     if (!engine) {
-        throw util::InvalidOperationException(std::string("The ") + objectName + " object needs a running engine to live in");
+        throw util::InvalidOperationException(std::string("The ") + objectName +
+                                              " object needs a running engine to live in");
     }
     return *engine;
 }

@@ -34,15 +34,14 @@ CheatsService::CheatsService(FPSCounterService& fpsCounterService, composition::
     engine::DebugCommands& commands = engine::DebugCommands::Shared();
     commands.Register(
         FpsCommand, {engine::DebugParam::Bool("on")},
-        [this](const engine::DebugArgs& args) { SwitchShowFPS(args.GetBool(0)); }, "shows or hides the frame-rate label");
+        [this](const engine::DebugArgs& args) { SwitchShowFPS(args.GetBool(0)); },
+        "shows or hides the frame-rate label");
     commands.Register(
         HideUICommand, {}, [this](const engine::DebugArgs&) { HideUI(); },
         "hides the interface and the name tags for screenshots");
     commands.Register(
         LevelCommand, {engine::DebugParam::Enum("level", SceneNames())},
-        [this](const engine::DebugArgs& args) {
-            SwitchLevel(EnumMembers(ScenesEnum{})[args.GetEnumIndex(0)].Value);
-        },
+        [this](const engine::DebugArgs& args) { SwitchLevel(EnumMembers(ScenesEnum{})[args.GetEnumIndex(0)].Value); },
         "goes to a level (stored as the current one) or to the lobby");
 }
 
@@ -63,7 +62,8 @@ void CheatsService::HideUI() {
         image->Color = engine::Color{0.0f, 0.0f, 0.0f, 0.0f};
     }
     for (engine::ui::Text* text : world.FindObjectsOfType<engine::ui::Text>(true)) text->SetEnabled(false);
-    for (engine::render::TextMesh* text : world.FindObjectsOfType<engine::render::TextMesh>(true)) text->SetEnabled(false);
+    for (engine::render::TextMesh* text : world.FindObjectsOfType<engine::render::TextMesh>(true))
+        text->SetEnabled(false);
     if (HideMoreUI) HideMoreUI();
 }
 

@@ -54,9 +54,8 @@ protected:
 
     composition::Container& StartUp(bool development) {
         engine::ApplicationInfo::SetDevelopmentBuild(development);
-        _container->Configure([&](composition::RegistrationBlock& block) {
-            block.ExportInstance<composition::IDIService>(_di);
-        });
+        _container->Configure(
+            [&](composition::RegistrationBlock& block) { block.ExportInstance<composition::IDIService>(_di); });
         _container->Configure(_module);
         _module.ForceCreateInstances(*_container);
         return *_container;
@@ -115,7 +114,8 @@ TEST_F(DebugToolsRegistrationTest, ADevelopmentBuildHasTheCheatsAndTheLabel) {
 
 TEST_F(DebugToolsRegistrationTest, AReleaseBuildHasNoCheatsAndNoLabelButCounts) {
     composition::Container& container = StartUp(false);
-    if (engine::ApplicationInfo::IsDevelopmentBuild()) GTEST_SKIP() << "a build without NDEBUG is always a development build";
+    if (engine::ApplicationInfo::IsDevelopmentBuild())
+        GTEST_SKIP() << "a build without NDEBUG is always a development build";
 
     EXPECT_FALSE(container.IsRegistered<CheatsService>());
     engine::DebugCommands& commands = engine::DebugCommands::Shared();

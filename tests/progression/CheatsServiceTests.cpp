@@ -93,9 +93,9 @@ TEST_F(CheatsServiceTest, LevelStoresTheLevelAndLoadsItOrGoesToTheLobby) {
     EXPECT_EQ(_store.GetString(LevelsModel::PrefsKey), R"({"CurrentLevel":"Level_two"})");
 
     Run("level Level_one");
-    EXPECT_EQ(_di.Changes, (std::vector<RecordingDIService::Change>{{"Game", false, "Level_two"},
-                                                                       {"Lobby", false, "LobbyScene"},
-                                                                       {"Game", false, "Level_one"}}));
+    EXPECT_EQ(_di.Changes,
+              (std::vector<RecordingDIService::Change>{
+                  {"Game", false, "Level_two"}, {"Lobby", false, "LobbyScene"}, {"Game", false, "Level_one"}}));
     EXPECT_THROW(Run("level Level_three"), engine::DebugCommandException);
     EXPECT_EQ(_di.Changes.size(), 3u);
 }

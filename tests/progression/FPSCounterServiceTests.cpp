@@ -89,7 +89,8 @@ TEST_F(FPSCounterServiceTest, ShowsTheLabelAtTheTopLeftInDevelopmentBuilds) {
 
 TEST_F(FPSCounterServiceTest, ShowsNoLabelInReleaseBuildsButStillCounts) {
     FPSCounterService& counter = CreateCounter(false);
-    if (engine::ApplicationInfo::IsDevelopmentBuild()) GTEST_SKIP() << "a build without NDEBUG is always a development build";
+    if (engine::ApplicationInfo::IsDevelopmentBuild())
+        GTEST_SKIP() << "a build without NDEBUG is always a development build";
     EXPECT_FALSE(counter.ShowFPS);
     _engine.RunFrames(50);
     EXPECT_TRUE(Labels().empty());
