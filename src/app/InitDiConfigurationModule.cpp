@@ -1,14 +1,20 @@
 #include "app/InitDiConfigurationModule.h"
 
+#include <string>
+
 #include "progression/PlayerModelService.h"
 #include "composition/SocialSdkService.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/app/ApplicationUpdatedService.h"
+#include "engine/core/ApplicationInfo.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "gameplay/StickmanTag.h"
+#include "progression/CheatsService.h"
 #include "progression/ChestsModel.h"
 #include "progression/CoinsModel.h"
+#include "progression/FPSCounterService.h"
 #include "progression/GameSettingsModel.h"
 #include "progression/PeriodicGiftModel.h"
 #include "progression/SkinsModel.h"
@@ -16,6 +22,8 @@
 
 namespace app {
 
+using progression::CheatsService;
+using progression::FPSCounterService;
 using progression::PlayerModelService;
 namespace {
 
@@ -25,14 +33,38 @@ void LoadModel(Model& model) {
     model.Load();
 }
 
-/// A new kept object holding an awake `PlayerModelService`, in the current engine's world.
-PlayerModelService& CreatePlayerModelService() {
+/// The current engine; raises `util::InvalidOperationException` naming `objectName` when none runs.
+engine::Engine& RunningEngine(const char* objectName) {
     engine::Engine* engine = engine::Engine::Current();
     if (!engine) {
-        throw util::InvalidOperationException("The PlayerModelService object needs a running engine to live in");
+        throw util::InvalidOperationException(std::string("The ") + objectName +
+                                              " object needs a running engine to live in");
     }
-    engine::GameObject& object = engine->GetWorld().CreateObject("PlayerModelService");
+    return *engine;
+}
+
+/// A new kept object holding an awake `PlayerModelService`, in the current engine's world.
+PlayerModelService& CreatePlayerModelService() {
+    engine::GameObject& object = RunningEngine("PlayerModelService").GetWorld().CreateObject("PlayerModelService");
     return object.AddComponent<PlayerModelService>();
+}
+
+/// A new kept object "FPS_Counter" holding an awake `FPSCounterService`, in the current engine's world.
+FPSCounterService& CreateFpsCounter() {
+    engine::GameObject& object = RunningEngine("FPS_Counter").GetWorld().CreateObject("FPS_Counter");
+    return object.AddComponent<FPSCounterService>();
+}
+
+/// The after-construction step of the cheats: "HideUI" also hides the runners' name tags, whose
+/// class lives in the race's layer.
+void HideNameTagsToo(CheatsService& cheats) {
+    cheats.HideMoreUI = [] {
+        engine::Engine* engine = engine::Engine::Current();
+        if (!engine) return;
+        for (gameplay::StickmanTag* tag : engine->GetWorld().FindObjectsOfType<gameplay::StickmanTag>(true)) {
+            tag->Hide();
+        }
+    };
 }
 
 }  // namespace
@@ -46,21 +78,25 @@ void InitDiConfigurationModule::Configure(composition::RegistrationBlock& regist
         .ExportSingleton<progression::ChestsModel>(&LoadModel<progression::ChestsModel>)
         .ExportSingleton<progression::PeriodicGiftModel>(&LoadModel<progression::PeriodicGiftModel>);
 
-    // FPSCounterService joins here, with the debug tools.
+    registrationBlock.ExportInstance<FPSCounterService>(CreateFpsCounter());
 
     registrationBlock.ExportInstance<PlayerModelService>(CreatePlayerModelService());
 
     registrationBlock.ExportSingleton<composition::SocialSdkService>();
 
-    // VantixService and StatService join here, then CheatsService for development builds only
-    // (engine::ApplicationInfo::IsDevelopmentBuild()), with the analytics and debug tools.
+    // VantixService and StatService join here, with the analytics.
+
+    if (engine::ApplicationInfo::IsDevelopmentBuild()) {
+        registrationBlock.ExportSingleton<CheatsService>(&HideNameTagsToo);
+    }
 }
 
 void InitDiConfigurationModule::ForceCreateInstances(composition::Container& container) {
     container.Locate<composition::SocialSdkService>();
 
-    // StatService and VantixService are created here, then CheatsService in development builds,
-    // once they join the registrations above.
+    // StatService and VantixService are created here once they join the registrations above.
+
+    if (engine::ApplicationInfo::IsDevelopmentBuild()) container.Locate<CheatsService>();
 }
 
 }  // namespace app

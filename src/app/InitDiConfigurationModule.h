@@ -6,18 +6,20 @@
 namespace app {
 
 /// The application's root services, for the whole run: the version check, the game's
-/// configuration, the player's progress models, the player's level progress on its own kept
-/// scene object, and the social SDK. Every export is one object for the run, built at its first
-/// lookup, except the level progress object, which exists as soon as the module configured a
-/// container.
+/// configuration, the player's progress models, the frame-rate counter and the player's level
+/// progress on their own kept scene objects, the social SDK and, in development builds, the
+/// debug console's cheats. Every export is one object for the run, built at its first lookup,
+/// except the frame-rate counter and the level progress object, which exist as soon as the module
+/// configured a container.
 class InitDiConfigurationModule : public composition::IDiConfigurationModule {
 public:
-    /// Registers the root services with `registrationBlock`. Creates the "PlayerModelService"
-    /// object in the current engine's world at once; raises `util::InvalidOperationException`
-    /// when no engine is running.
+    /// Registers the root services with `registrationBlock`. Creates the "FPS_Counter" and
+    /// "PlayerModelService" objects in the current engine's world at once; raises
+    /// `util::InvalidOperationException` when no engine is running.
     void Configure(composition::RegistrationBlock& registrationBlock) override;
 
-    /// Looks up the services that must exist from the start: the social SDK's service.
+    /// Looks up the services that must exist from the start: the social SDK's service and, in
+    /// development builds, the cheats (which register their debug commands).
     void ForceCreateInstances(composition::Container& container) override;
 };
 

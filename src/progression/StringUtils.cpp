@@ -79,8 +79,7 @@ std::string GroupedWhole(double value) {
     const double rounded = std::round(value);
     if (rounded == 0.0) return "0";
     char buffer[400];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 0);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 0);
     (void)error;  // 400 characters hold every double's whole digits
     return GroupDigits(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), GroupSeparator);
 }

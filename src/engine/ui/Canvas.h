@@ -34,6 +34,10 @@ public:
     float ConstantScaleFactor = 1.0f;
     /// Draw and hit order among canvases: higher is on top.
     int SortOrder = 0;
+    /// The camera the canvas belongs to (a canvas placed in front of that camera), none for a
+    /// canvas over the whole screen. The screen UI draws every canvas over the whole screen today,
+    /// so this only records the choice.
+    Component* WorldCamera = nullptr;
 
     /// Pixels per reference unit on `screen`.
     float ScaleFactorFor(const Screen& screen) const;

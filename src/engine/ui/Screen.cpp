@@ -74,6 +74,12 @@ void Screen::SetDpi(float dpi) {
     _changed.Invoke();
 }
 
+void Screen::SetHandheld(bool handheld) {
+    if (handheld == _handheld) return;
+    _handheld = handheld;
+    _changed.Invoke();
+}
+
 std::pair<Vector2, Vector2> Screen::SafeAreaAnchors() const {
     const Vector2 size = Size();
     return {_safeArea.Min() / size, _safeArea.Max() / size};

@@ -47,6 +47,9 @@ public:
     float Dpi() const noexcept { return _dpi; }
     /// The part of the screen free of notches and rounded corners, in pixels.
     const Rect& SafeArea() const noexcept { return _safeArea; }
+    /// Whether this is a handheld device's screen (a phone's or a tablet's), which turns with the
+    /// device, rather than a desktop window, which the user resizes; false unless set.
+    bool Handheld() const noexcept { return _handheld; }
 
     /// Changes the resolution (both sides positive); the safe area becomes the whole screen.
     void SetResolution(int width, int height);
@@ -58,6 +61,8 @@ public:
     void SetSafeArea(const Rect& safeArea);
     /// Sets the DPI (positive).
     void SetDpi(float dpi);
+    /// Marks the screen as a handheld device's or a desktop window's.
+    void SetHandheld(bool handheld);
 
     /// The safe area as anchors (0..1 of the screen): bottom-left and top-right.
     std::pair<Vector2, Vector2> SafeAreaAnchors() const;
@@ -70,6 +75,7 @@ private:
     int _height;
     float _dpi;
     Rect _safeArea;
+    bool _handheld = false;
     util::Event<> _changed;
 };
 

@@ -97,6 +97,12 @@ TEST(Screen, KeepsASafeAreaWithinTheScreenAndReportsChanges) {
     EXPECT_THROW(screen.SetResolution(0, 100), util::ArgumentException);
     EXPECT_THROW(screen.SetDpi(0.0f), util::ArgumentException);
     EXPECT_EQ(changes, 5) << "rejected values change nothing";
+
+    EXPECT_FALSE(screen.Handheld()) << "a screen is a desktop window's unless told";
+    screen.SetHandheld(true);
+    screen.SetHandheld(true);
+    EXPECT_TRUE(screen.Handheld());
+    EXPECT_EQ(changes, 6) << "marking it handheld is one change";
 }
 
 TEST(Screen, ScopesInstallTheCurrentScreen) {
