@@ -15,6 +15,7 @@
 #include "gameplay/StickmanComponents.h"
 #include "gameplay/TrackComponents.h"
 #include "progression/LobbyScreenComponents.h"
+#include "progression/UtilComponents.h"
 
 namespace app {
 
@@ -36,6 +37,7 @@ void RegisterAllComponents() {
     gameplay::RegisterTrackComponents();
     gameplay::RegisterSceneLogicComponents();
     progression::RegisterLobbyScreenComponents();
+    progression::RegisterUtilComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
 }
