@@ -98,6 +98,30 @@ TEST_F(ChestsTest, TheTemplatesSetEveryReferenceAndLoadHiddenOnTheSafeArea) {
         EXPECT_NE(root->GetComponentInChildren<engine::ui::SafeAreaFitter>(), nullptr);
     }
     EXPECT_FALSE(run.Window().Owner().ActiveSelf()) << "the window waits for the lobby to open it";
+
+    // Shown on a screen with a notch and a bar, every button and text of the window and every
+    // key slot lies inside the safe area.
+    run.Window().Show({});
+    run.Keys().Show();
+    run.Engine().RunFrame();
+    const engine::ui::Rect safe = run.Screen().SafeArea();
+    int checked = 0;
+    for (engine::GameObject* root : {&run.WindowRoot(), &run.KeysRoot()}) {
+        for (auto* graphic : root->GetComponentsInChildren<engine::ui::Graphic>(false)) {
+            const bool button = graphic->Owner().GetComponent<engine::ui::Button>() != nullptr;
+            if (!button && !dynamic_cast<engine::ui::Text*>(graphic) &&
+                graphic->Owner().Name().rfind("KeySlot", 0) != 0)
+                continue;
+            const engine::ui::Rect bounds = graphic->Owner().GetComponent<engine::ui::RectTransform>()->ScreenBounds();
+            EXPECT_TRUE(bounds.X >= safe.X - 0.5f && bounds.Y >= safe.Y - 0.5f &&
+                        bounds.X + bounds.Width <= safe.X + safe.Width + 0.5f &&
+                        bounds.Y + bounds.Height <= safe.Y + safe.Height + 0.5f)
+                << graphic->GetTransform().Path() << " leaves the safe area";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+    run.Window().Hide();
     EXPECT_EQ(run.Keys().Keys().size(), 3u);
     // The lobby finds both screens in its scope, not in the root container.
     EXPECT_EQ(&run.Scope().Locate<OpenChestsUI>(), &run.Window());
@@ -391,6 +415,28 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyRowCase{"BelowZeroToOne", -2, 1, {true, false, false}, {true, false, false}},
                       KeyRowCase{"NoneToBelowZero", 0, -1, {false, false, false}, {false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChestsTest, AKeySpentOnItsWayInLeavesNoArrivalEffect) {
+    StoreBefore(R"({"KeysCount":0,"OpenedChestsCount":0})");
+    LobbyRun& run = Start();
+    ThreeKeysTopUI& keys = run.Keys();
+    keys.Show();
+    engine::GameObject& effectPlace =
+        LobbyRun::Find(LobbyRun::Find(keys.Owner(), "KeySlot0"), "EnablingParticlesPosition");
+    run.Chests().AddKey(1);
+    run.RunSeconds(0.3);
+    run.Chests().SpentKey();
+    EXPECT_FALSE(keys.Keys()[0].EnabledKey()->Owner().ActiveSelf());
+    run.RunSeconds(1.0);
+    EXPECT_TRUE(effectPlace.GetComponentsInChildren<engine::anim::ParticleEffect>().empty());
+
+    // A key that comes again starts its flight from the start point.
+    run.Chests().AddKey(1);
+    run.RunSeconds(0.35);
+    EXPECT_GT(glm::length(keys.Keys()[0].EnabledKey()->AnchoredPosition), 0.0f);
+    run.RunSeconds(0.4);
+    EXPECT_EQ(effectPlace.GetComponentsInChildren<engine::anim::ParticleEffect>().size(), 1u);
+}
 
 TEST_F(ChestsTest, AHiddenKeyRowNoLongerFollowsTheKeys) {
     LobbyRun& run = Start();

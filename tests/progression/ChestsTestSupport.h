@@ -26,6 +26,7 @@
 #include "engine/storage/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
 #include "engine/ui/UiComponents.h"
 #include "progression/ChestInChestsUI.h"
 #include "progression/ChestsComponents.h"
@@ -102,10 +103,12 @@ inline std::string TinyPng() {
 class LobbyRun {
 public:
     LobbyRun(const testsupport::TempFolder& folder, const ChestsSetup& setup)
-        : _resources(folder.Path() / "assets"),
+        : _screenScope(_screen),
+          _resources(folder.Path() / "assets"),
           _resourcesScope(_resources),
           _store(folder.Path() / "data" / engine::PreferenceStore::FileName),  // as ChestsTest::StoreFile
           _storeScope(_store) {
+        _screen.SetSafeArea({0.0f, 102.0f, 1170.0f, 2292.0f});  // a notch above, a bar below
         engine::ui::RegisterUiComponents();
         engine::anim::RegisterAnimComponents();
         RegisterChestsComponents();
@@ -132,6 +135,8 @@ public:
     }
 
     engine::Engine& Engine() { return _engine; }
+    /// The device screen: 1170 x 2532 pixels with a notch above and a bar below.
+    engine::ui::Screen& Screen() { return _screen; }
     CoinsModel& Coins() { return *_coins; }
     SkinsModel& Skins() { return *_skins; }
     ChestsModel& Chests() { return *_chests; }
@@ -205,6 +210,8 @@ private:
         return built;
     }
 
+    engine::ui::Screen _screen{1170, 2532};
+    engine::ui::Screen::Scope _screenScope;
     engine::Resources _resources;
     engine::Resources::Scope _resourcesScope;
     engine::PreferenceStore _store;
