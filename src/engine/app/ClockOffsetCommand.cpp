@@ -45,8 +45,8 @@ ClockOffsetCommand::ClockOffsetCommand(DebugCommands& commands) : _commands(comm
                 throw DebugCommandException(fmt::format("{} {}: {}", Name, seconds, error.what()));
             }
             const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(clock.WallClockOffset());
-            ConsoleLog::Info(fmt::format("The clock is {} s ahead of the device's: {}", ahead.count(),
-                                         LocalText(clock.Now())));
+            ConsoleLog::Info(
+                fmt::format("The clock is {} s ahead of the device's: {}", ahead.count(), LocalText(clock.Now())));
         },
         "moves the local date and time forward by that many seconds for the rest of the run");
 }

@@ -40,8 +40,8 @@ TEST(ClockOffsetCommand, RefusesWhatIsNotAForwardCountOfSecondsAndChangesNothing
     DebugCommands commands;
     FrameDriver frames;
     ClockOffsetCommand command(commands);
-    for (const std::string line : {"ClockOffset -1", "ClockOffset 1.5", "ClockOffset", "ClockOffset 1 2",
-                                   "ClockOffset 99999999999"}) {
+    for (const std::string line :
+         {"ClockOffset -1", "ClockOffset 1.5", "ClockOffset", "ClockOffset 1 2", "ClockOffset 99999999999"}) {
         EXPECT_THROW(commands.Execute(line), DebugCommandException) << line;
     }
     EXPECT_EQ(frames.Clock().WallClockOffset(), Duration::zero());
