@@ -140,7 +140,11 @@ tasks::IKiwoTask<> OpenPeriodicGiftUI::OpenGift() {
         // No picture of an earlier gift while this one loads or when it has none.
         skin.Sprite = {};
         const std::shared_ptr<SpriteLoad> load = LoadSpriteAsync(record->IconName.value_or(""));
-        co_await tasks::KiwoTasksUtilities::WaitWhile([load] { return !load->Done; }, token);
+        // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+        const SpriteLoad* pending = load.get();
+        const tasks::IKiwoTask<> loaded =
+            tasks::KiwoTasksUtilities::WaitWhile([pending] { return !pending->Done; }, token);
+        co_await loaded;
         if (load->Sprite) skin.Sprite = *load->Sprite;
     }
 
