@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "engine/app/ClockOffsetCommand.h"
 #include "engine/core/Engine.h"
 #include "engine/net/WebRequestPump.h"
 #include "engine/storage/PreferenceStore.h"
@@ -21,8 +22,8 @@ namespace app {
 
 /// The game as the program runs it: every component type registered, the application's module
 /// handed to the root service, the preference store of the arguments made the current one, an
-/// engine on the simulated clock, and the debug commands `ChangeContext <context> <scene>` and
-/// `help` (unless a service offers one).
+/// engine on the simulated clock, and the debug commands `ChangeContext <context> <scene>`,
+/// `ClockOffset <seconds>` and `help` (unless a service offers one).
 ///
 /// The first scene, "Bootstrap", holds the root service; it is loaded and injected before the
 /// first frame, and its `BootstrapLoader` moves on to the lobby in frame 1 (or to the arguments'
@@ -39,7 +40,7 @@ public:
     /// A program whose engine runs as `clock` says (the seed comes from the arguments). An
     /// `ArgumentError` when the arguments' `--scene` is not among the built-in scenes.
     explicit Program(const Arguments& arguments, engine::EngineOptions clock = {});
-    /// Saves the preferences and removes the program's debug command.
+    /// Saves the preferences and removes the program's debug commands.
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -75,6 +76,7 @@ private:
     engine::PreferenceStore::Scope _preferencesScope{_preferences};
     std::unique_ptr<engine::Engine> _engine;
     std::unique_ptr<engine::WebRequestPump> _webRequests;  ///< the engine's, ended before it
+    engine::ClockOffsetCommand _clockOffsetCommand;         ///< moves the engine clock's date and time
     engine::FrameHook::Id _commandHook = 0;
     std::int64_t _framesRun = 0;
     std::size_t _nextCommand = 0;
