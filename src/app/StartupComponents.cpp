@@ -14,7 +14,9 @@
 #include "gameplay/SceneLogicComponents.h"
 #include "gameplay/StickmanComponents.h"
 #include "gameplay/TrackComponents.h"
+#include "progression/ChestsComponents.h"
 #include "progression/LobbyScreenComponents.h"
+#include "progression/PeriodicGiftComponents.h"
 #include "progression/UtilComponents.h"
 
 namespace app {
@@ -37,6 +39,8 @@ void RegisterAllComponents() {
     gameplay::RegisterTrackComponents();
     gameplay::RegisterSceneLogicComponents();
     progression::RegisterLobbyScreenComponents();
+    progression::RegisterChestsComponents();
+    progression::RegisterPeriodicGiftComponents();
     progression::RegisterUtilComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
