@@ -5,9 +5,9 @@
 
 #include "composition/Container.h"
 #include "config/RemoteConfigsService.h"
-#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/UiAnimationPlayer.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/ui/Button.h"

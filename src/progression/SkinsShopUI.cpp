@@ -6,9 +6,9 @@
 #include "composition/IDIService.h"
 #include "composition/ObjectsFactory.h"
 #include "config/RemoteConfigsService.h"
-#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/UiAnimationPlayer.h"
+#include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -138,7 +138,8 @@ tasks::IKiwoTask<> SkinsShopUI::BuyRandomSkin() {
     const auto target = std::find_if(_allSkinsUI.begin(), _allSkinsUI.end(),
                                      [&](const SkinsShopElementUI* tile) { return tile->SkinId() == buyedSkinId; });
     if (target == _allSkinsUI.end()) {
-        throw util::InvalidOperationException("SkinsShopUI: the shop has no tile of the bought skin '" + buyedSkinId + "'");
+        throw util::InvalidOperationException("SkinsShopUI: the shop has no tile of the bought skin '" + buyedSkinId +
+                                              "'");
     }
     SkinsShopElementUI& tile = **target;
     tile.HighlightAnim().Play();

@@ -130,13 +130,15 @@ protected:
         for (const char* sprite : {"ui/locked", "ui/default", "ui/closed"}) {
             _folder.Write(std::string("assets/sprites/") + sprite + ".png", PngHeader());
         }
-        const std::string longClip = R"({"duration":100,"curves":[{"property":"Alpha","keys":[{"time":0,"value":1}]}]})";
+        const std::string longClip =
+            R"({"duration":100,"curves":[{"property":"Alpha","keys":[{"time":0,"value":1}]}]})";
         _folder.Write("assets/texts/anim/SkinsUI_Highlight.json", longClip);
         _folder.Write("assets/texts/anim/SkinsUI_Bought.json", longClip);
         config::Json objects = config::Json::parse(RepositoryFile("templates/SkinsShop.json"))["objects"];
         objects.push_back({{"name", "DIService"}, {"components", {{{"type", "DIService"}}}}});
         _folder.Write("assets/scenes/ShopScene.json", config::Json{{"objects", objects}}.dump());
-        _folder.Write("assets/scenes/Boot.json", R"({"objects":[{"name":"DIService","components":[{"type":"DIService"}]}]})");
+        _folder.Write("assets/scenes/Boot.json",
+                      R"({"objects":[{"name":"DIService","components":[{"type":"DIService"}]}]})");
     }
 
     ~SkinsShopTest() override {
@@ -148,7 +150,8 @@ protected:
     /// icons of the skins (but those named in `missingIcons`), then starts the game and opens the
     /// shop's scene. `coins` and `skinsDocument` are stored first when given.
     void Start(const std::vector<TestSkin>& skins, const std::vector<std::int32_t>& progression,
-               std::optional<std::int32_t> coins = std::nullopt, std::optional<std::string> skinsDocument = std::nullopt) {
+               std::optional<std::int32_t> coins = std::nullopt,
+               std::optional<std::string> skinsDocument = std::nullopt) {
         config::Json records = config::Json::array();
         for (const TestSkin& skin : skins) {
             const std::string icon = skin.iconName.value_or("skins/" + skin.id);
@@ -169,6 +172,12 @@ protected:
             if (skinsDocument) store.SetString("SkinsModel", *skinsDocument);
             store.Save();
         }
+        Launch();
+    }
+
+    /// Starts the game on the repository's own built-in configuration (no skin icons).
+    void StartWithBuiltInConfiguration() {
+        _folder.Write("assets/texts/config.json", RepositoryFile("texts/config.json"));
         Launch();
     }
 

@@ -20,9 +20,9 @@
 namespace progression {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::SkinsShopTest;
 using testing::TestSkin;
-using ::testing::ElementsAre;
 
 const engine::Color White{};
 const engine::Color Gold{1.0f, 0xd3 / 255.0f, 0x4d / 255.0f, 1.0f};  // the template's selection colour
@@ -156,12 +156,32 @@ TEST_F(SkinsShopFlowTest, TilesAreLaidOutInRowsUnderTheItems) {
         EXPECT_EQ(&tile->Owner().GetTransform().Parent()->Owner(), &ShopObject("Items"));
         at.push_back(tile->Owner().GetComponent<engine::ui::RectTransform>()->AnchoredPosition);
     }
-    // Rows of three cells of 280 with gaps of 30, centred.
-    const std::vector<engine::Vector2> expected = {{-310, -140}, {0, -140}, {310, -140}, {-310, -450}, {0, -450}};
+    // Rows of four cells of 210 with gaps of 20, centred.
+    const std::vector<engine::Vector2> expected = {{-345, -105}, {-115, -105}, {115, -105}, {345, -105}, {-345, -335}};
     for (std::size_t i = 0; i < at.size(); ++i) {
         EXPECT_NEAR(at[i].x, expected[i].x, 1e-3f) << "tile " << i;
         EXPECT_NEAR(at[i].y, expected[i].y, 1e-3f) << "tile " << i;
     }
+}
+
+TEST_F(SkinsShopFlowTest, TheGamesSkinsFitThePanelAboveTheBuyButton) {
+    StartWithBuiltInConfiguration();
+    Shop().Show();
+    RunFrames(1);
+    ASSERT_FALSE(Shop().Tiles().empty());
+    const auto rectOf = [](const engine::GameObject& object) {
+        return object.GetComponent<engine::ui::RectTransform>()->CanvasRect();
+    };
+    const engine::ui::Rect panel = rectOf(ShopObject("Panel"));
+    const engine::ui::Rect buy = rectOf(ShopObject("BuyButton"));
+    for (SkinsShopElementUI* tile : Shop().Tiles()) {
+        const engine::ui::Rect cell = rectOf(tile->Owner());
+        EXPECT_GE(cell.X, panel.X) << tile->SkinId();
+        EXPECT_LE(cell.X + cell.Width, panel.X + panel.Width) << tile->SkinId();
+        EXPECT_LE(cell.Y + cell.Height, panel.Y + panel.Height) << tile->SkinId();
+        EXPECT_GE(cell.Y, buy.Y + buy.Height) << tile->SkinId() << " runs into the buy button";
+    }
+    EXPECT_THAT(Errors(), ::testing::IsEmpty());
 }
 
 TEST_F(SkinsShopFlowTest, BuyingRandomSkinsUntilEveryOneIsOwned) {
@@ -248,8 +268,8 @@ TEST_F(SkinsShopFlowTest, PriceAndBuyButtonFollowTheProgressionTheBalanceAndTheD
         {"progression used up", 1000,
          R"({"OwnedSkinIds":["default","ninja"],"ActiveSkinId":"default","RandomOpenCount":2})", "max", false},
         {"every drawable skin owned", 1000,
-         R"({"OwnedSkinIds":["default","ninja","robot","pirate"],"ActiveSkinId":"default","RandomOpenCount":0})",
-         "100", false},
+         R"({"OwnedSkinIds":["default","ninja","robot","pirate"],"ActiveSkinId":"default","RandomOpenCount":0})", "100",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
