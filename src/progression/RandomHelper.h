@@ -44,7 +44,8 @@ public:
     /// naming "itemsWithProbability" for an absent list and `std::runtime_error` "Element not
     /// found" when no item qualifies (an empty list, all weights zero).
     template <class T>
-    static const T& GetElementByWeight(const std::optional<std::vector<std::pair<T, std::int32_t>>>& itemsWithProbability) {
+    static const T& GetElementByWeight(
+        const std::optional<std::vector<std::pair<T, std::int32_t>>>& itemsWithProbability) {
         if (!itemsWithProbability) throw util::ArgumentNullException("itemsWithProbability");
         return GetElementByWeight(*itemsWithProbability);
     }
@@ -83,8 +84,8 @@ public:
     static void Shuffle(std::vector<T>& list) {
         if (list.size() < 2) return;
         for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-            const auto j = static_cast<std::size_t>(
-                Range(static_cast<std::int64_t>(i), static_cast<std::int64_t>(list.size())));
+            const auto j =
+                static_cast<std::size_t>(Range(static_cast<std::int64_t>(i), static_cast<std::int64_t>(list.size())));
             using std::swap;
             swap(list[i], list[j]);
         }

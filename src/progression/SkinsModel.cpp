@@ -84,9 +84,7 @@ std::optional<std::int32_t> SkinsModel::NextRandomSkinPrice() const {
     return progression[static_cast<std::size_t>(RandomOpenCount)];
 }
 
-bool SkinsModel::CanBuyNextRandomSkin() const {
-    return NextRandomSkinPrice().has_value() && !AllRandomSkinsOpened();
-}
+bool SkinsModel::CanBuyNextRandomSkin() const { return NextRandomSkinPrice().has_value() && !AllRandomSkinsOpened(); }
 
 std::string SkinsModel::BuyNextRandomSkin() {
     const std::optional<std::int32_t> price = NextRandomSkinPrice();

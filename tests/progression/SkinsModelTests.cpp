@@ -21,8 +21,8 @@
 namespace progression {
 namespace {
 
-using testing::SkinCollection;
 using ::testing::ElementsAre;
+using testing::SkinCollection;
 
 /// A store session with a coin balance and a skins model on it, loaded as a start of the game
 /// would; the warnings logged are captured.
@@ -138,10 +138,12 @@ TEST_F(SkinsModelTest, EvenWeightsDrawEachSkinAboutHalfTheTime) {
 }
 
 TEST_F(SkinsModelTest, RandomPurchaseFollowsThePriceProgressionWithoutLookingAtTheBalance) {
-    Configs().SkinCollection = SkinCollection({{"default"}, {"ninja"}, {"robot"}, {"golden", 1, true}}, {100, 200, 300});
+    Configs().SkinCollection =
+        SkinCollection({{"default"}, {"ninja"}, {"robot"}, {"golden", 1, true}}, {100, 200, 300});
     WithModels([](CoinsModel& coins, SkinsModel& skins) {
         std::vector<std::pair<std::int32_t, std::int32_t>> spent;
-        coins.CoinsChangedEvent.Subscribe([&](std::int32_t balance, std::int32_t change) { spent.emplace_back(balance, change); });
+        coins.CoinsChangedEvent.Subscribe(
+            [&](std::int32_t balance, std::int32_t change) { spent.emplace_back(balance, change); });
         EXPECT_EQ(skins.NextRandomSkinPrice(), 100);
         const std::string first = skins.BuyNextRandomSkin();
         EXPECT_EQ(skins.NextRandomSkinPrice(), 200);
@@ -172,15 +174,25 @@ TEST_F(SkinsModelTest, RandomPurchaseThatCannotBeMadeChangesNothing) {
         std::string stored;
     };
     const std::vector<Case> cases = {
-        {"progression used up", {{"default"}, {"ninja"}}, std::vector<std::int32_t>{100},
+        {"progression used up",
+         {{"default"}, {"ninja"}},
+         std::vector<std::int32_t>{100},
          R"({"OwnedSkinIds":["default"],"ActiveSkinId":"default","RandomOpenCount":1})"},
-        {"no progression", {{"default"}, {"ninja"}}, std::nullopt,
+        {"no progression",
+         {{"default"}, {"ninja"}},
+         std::nullopt,
          R"({"OwnedSkinIds":["default"],"ActiveSkinId":"default","RandomOpenCount":0})"},
-        {"count below zero", {{"default"}, {"ninja"}}, std::vector<std::int32_t>{100},
+        {"count below zero",
+         {{"default"}, {"ninja"}},
+         std::vector<std::int32_t>{100},
          R"({"OwnedSkinIds":["default"],"ActiveSkinId":"default","RandomOpenCount":-1})"},
-        {"every skin owned or excluded", {{"default"}, {"ninja"}, {"golden", 1, true}}, std::vector<std::int32_t>{100, 200},
+        {"every skin owned or excluded",
+         {{"default"}, {"ninja"}, {"golden", 1, true}},
+         std::vector<std::int32_t>{100, 200},
          R"({"OwnedSkinIds":["default","ninja"],"ActiveSkinId":"default","RandomOpenCount":1})"},
-        {"only weightless skins left", {{"default"}, {"ninja", 0}}, std::vector<std::int32_t>{100},
+        {"only weightless skins left",
+         {{"default"}, {"ninja", 0}},
+         std::vector<std::int32_t>{100},
          R"({"OwnedSkinIds":["default"],"ActiveSkinId":"default","RandomOpenCount":0})"},
     };
     for (const Case& c : cases) {

@@ -50,6 +50,14 @@ void UiAnimationPlayer::Play(const std::string& name) {
     Start(clip);
 }
 
+void UiAnimationPlayer::Play() {
+    if (DefaultClip.empty()) {
+        throw util::InvalidOperationException("the UI animation player on '" + Owner().GetTransform().Path() +
+                                              "' has no default clip");
+    }
+    Play(DefaultClip);
+}
+
 void UiAnimationPlayer::PlayQueued(const std::string& name) {
     const Named& clip = Find(name);
     if (!IsPlaying()) {
@@ -100,7 +108,7 @@ void UiClipEntry::Describe(FieldList<UiClipEntry>& fields) {
 }
 
 void UiAnimationPlayer::Describe(FieldList<UiAnimationPlayer>& fields) {
-    fields.Field("Clips", &UiAnimationPlayer::Clips);
+    fields.Field("Clips", &UiAnimationPlayer::Clips).Field("DefaultClip", &UiAnimationPlayer::DefaultClip);
 }
 
 }  // namespace engine::anim

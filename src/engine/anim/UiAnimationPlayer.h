@@ -32,8 +32,10 @@ class UiAnimationPlayer : public Component {
 public:
     /// Clips read at `Awake`.
     std::vector<UiClipEntry> Clips;
+    /// The name of the clip `Play()` without a name plays; empty for none.
+    std::string DefaultClip;
 
-    /// Scene-file fields: "Clips".
+    /// Scene-file fields: "Clips", "DefaultClip".
     static void Describe(FieldList<UiAnimationPlayer>& fields);
 
     /// Reads the clips listed in `Clips`.
@@ -48,6 +50,9 @@ public:
 
     /// Plays the clip `name` from its start at once, dropping the queue; an unknown name raises.
     void Play(const std::string& name);
+    /// Plays the `DefaultClip` from its start at once, dropping the queue; raises when none is
+    /// set or it is not known.
+    void Play();
     /// Plays `name` after the clips playing and queued (at once when none plays).
     void PlayQueued(const std::string& name);
     /// Whether a clip plays.

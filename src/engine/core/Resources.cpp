@@ -318,6 +318,38 @@ std::shared_ptr<TextLoad> Resources::LoadTextAsync(std::string_view name) {
     return load;
 }
 
+std::shared_ptr<SpriteLoad> Resources::LoadSpriteAsync(std::string_view name) {
+    auto load = std::make_shared<SpriteLoad>(ValidName(name));
+    // As for texts: the work keeps the resources' state alive, not the load.
+    MainThread::PostNextFrame([state = _state, weakLoad = std::weak_ptr<SpriteLoad>(load)] {
+        const std::shared_ptr<SpriteLoad> load = weakLoad.lock();
+        if (!load) return;
+        Sprite sprite;
+        try {
+            fs::path file = state->Require(Kind::Sprite, load->Name());
+            const auto [width, height] = ReadPngSize(file);
+            sprite = Sprite{load->Name(), std::move(file), width, height};
+        } catch (...) {
+            load->MarkDone(std::current_exception());
+            return;
+        }
+        load->Complete(std::move(sprite));
+    });
+    return load;
+}
+
+SpriteLoad::SpriteLoad(std::string name) : ResourceLoad("sprite", std::move(name)) {}
+
+const Sprite& SpriteLoad::Result() const {
+    ThrowUnlessSucceeded();
+    return _sprite;
+}
+
+void SpriteLoad::Complete(Sprite sprite) noexcept {
+    _sprite = std::move(sprite);
+    MarkDone(nullptr);
+}
+
 std::shared_ptr<JsonLoad> Resources::LoadSceneAsync(std::string_view name) { return LoadJsonAsync(Kind::Scene, name); }
 
 std::shared_ptr<JsonLoad> Resources::LoadTemplateAsync(std::string_view name) {

@@ -32,6 +32,23 @@ struct Sprite {
     int Height = 0;
 };
 
+/// The asynchronous read of a sprite (its PNG header), as `ResourceLoad` describes.
+class SpriteLoad final : public ResourceLoad {
+public:
+    /// A pending read of the sprite named `name`.
+    explicit SpriteLoad(std::string name);
+
+    /// The sprite read; raises while pending and the read's error when it failed (no such
+    /// sprite, a file that is no PNG image).
+    const Sprite& Result() const;
+
+private:
+    friend class Resources;
+    void Complete(Sprite sprite) noexcept;
+
+    Sprite _sprite;
+};
+
 /// The game's built-in resources, read from an assets folder laid out by kind:
 ///
 /// | kind     | file                                              |
@@ -106,6 +123,10 @@ public:
     /// Reads and caches a template in the next frame to begin (a cached one is handed over then
     /// too). An invalid name raises here.
     std::shared_ptr<JsonLoad> LoadTemplateAsync(std::string_view name);
+
+    /// Reads a sprite in the next frame to begin (never in the frame that asks), on its drain of
+    /// the main-thread work queue. An invalid name raises here.
+    std::shared_ptr<SpriteLoad> LoadSpriteAsync(std::string_view name);
 
     /// Forgets every parsed scene and template, so the next load reads the files again.
     void ClearCache() noexcept;

@@ -160,5 +160,28 @@ TEST(UiAnimationPlayer, UnknownClipsRaiseAndScenesListTheClips) {
     EXPECT_NEAR(highlight.GetTransform().LocalPosition().x, 0.5f, 1e-5f);
 }
 
+TEST(UiAnimationPlayer, PlayWithoutANamePlaysTheDefaultClipFromTheScene) {
+    TileScene scene;
+    EXPECT_THROW(scene.player->Play(), util::InvalidOperationException) << "no default clip set";
+
+    RegisterAnimComponents();
+    const Json document = Json::parse(R"({"objects": [{"name": "Highlight", "components": [
+        {"type": "UiAnimationPlayer", "fields": {"DefaultClip": "Pop",
+         "Clips": [{"Name": "Fade", "Clip": "ui/Fade"}, {"Name": "Pop", "Clip": "ui/Pop"}]}}]}]})");
+    GameObject& highlight = *SceneLoader(scene.engine.GetWorld()).LoadObjects(document, "test").front();
+    auto& player = *highlight.GetComponent<UiAnimationPlayer>();
+    EXPECT_EQ(player.DefaultClip, "Pop");
+    player.Play("Fade");
+    player.PlayQueued("Fade");
+    player.Play();  // at once, dropping the queue
+    EXPECT_EQ(player.CurrentClipName(), "Pop");
+    EXPECT_EQ(player.QueuedCount(), 0u);
+    scene.engine.RunFrame();
+    EXPECT_NEAR(highlight.GetTransform().LocalPosition().x, 0.5f, 1e-5f);
+
+    player.DefaultClip = "Shake";
+    EXPECT_THROW(player.Play(), util::ArgumentException) << "a default that is not known";
+}
+
 }  // namespace
 }  // namespace engine::anim::testing

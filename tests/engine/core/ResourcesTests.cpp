@@ -360,6 +360,38 @@ TEST(ResourcesAsync, AFailedLoadIsDoneWithItsErrorAndNothingEscapesTheFrame) {
     EXPECT_THROW(broken->Result(), ResourceException);
 }
 
+TEST(ResourcesAsync, ASpriteIsReadOnTheNextFrameOrFailsThere) {
+    TempFolder assets;
+    assets.Write("sprites/skins/ninja.png", PngHeader(48, 24) + "IDAT...");
+    assets.Write("sprites/skins/broken.png", "not an image at all, but long enough for a header");
+    Resources resources(assets.Path());
+    FrameDriver frames;
+    testsupport::ConsoleCapture log;
+
+    const std::shared_ptr<SpriteLoad> ninja = resources.LoadSpriteAsync("skins/ninja");
+    const std::shared_ptr<SpriteLoad> missing = resources.LoadSpriteAsync("skins/pirate");
+    const std::shared_ptr<SpriteLoad> broken = resources.LoadSpriteAsync("skins/broken");
+    EXPECT_EQ(ninja->Kind(), "sprite");
+    EXPECT_FALSE(ninja->IsDone());
+    EXPECT_THROW(ninja->Result(), util::InvalidOperationException);
+    EXPECT_THROW(resources.LoadSpriteAsync("../outside"), util::ArgumentException);
+
+    EXPECT_NO_THROW(frames.RunFrame());
+    EXPECT_TRUE(log.Messages().empty());
+    ASSERT_TRUE(ninja->Succeeded());
+    EXPECT_EQ(ninja->Result().Name, "skins/ninja");
+    EXPECT_EQ(ninja->Result().Path, assets.Path() / "sprites/skins/ninja.png");
+    EXPECT_EQ(ninja->Result().Width, 48);
+    EXPECT_EQ(ninja->Result().Height, 24);
+    for (const SpriteLoad* failed : {missing.get(), broken.get()}) {
+        SCOPED_TRACE(failed->Name());
+        EXPECT_TRUE(failed->IsDone());
+        EXPECT_FALSE(failed->Succeeded());
+        EXPECT_TRUE(util::ErrorIs<ResourceException>(failed->Error()));
+        EXPECT_THROW(failed->Result(), ResourceException);
+    }
+}
+
 TEST(ResourcesAsync, ALoadOutlivesTheResourcesThatStartedIt) {
     TempFolder assets;
     assets.Write("texts/config.json", "{}");
