@@ -17,6 +17,7 @@
 #include "progression/ChestsComponents.h"
 #include "progression/LobbyScreenComponents.h"
 #include "progression/PeriodicGiftComponents.h"
+#include "progression/SkinsShopComponents.h"
 #include "progression/UtilComponents.h"
 
 namespace app {
@@ -41,6 +42,7 @@ void RegisterAllComponents() {
     progression::RegisterLobbyScreenComponents();
     progression::RegisterChestsComponents();
     progression::RegisterPeriodicGiftComponents();
+    progression::RegisterSkinsShopComponents();
     progression::RegisterUtilComponents();
     RegisterAppComponents();
     RegisterStartupComponents();
