@@ -1,7 +1,6 @@
 #include "progression/OpenPeriodicGiftUI.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "composition/Container.h"
@@ -9,7 +8,6 @@
 #include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/MainThread.h"
 #include "engine/core/Resources.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
@@ -23,30 +21,6 @@
 #include "util/Errors.h"
 
 namespace progression {
-
-namespace {
-
-/// A sprite read from the built-in resources in the next frame to begin; no sprite when the
-/// resource is missing, unreadable or badly named.
-struct SpriteLoad {
-    bool Done = false;
-    std::optional<engine::Sprite> Sprite;
-};
-
-std::shared_ptr<SpriteLoad> LoadSpriteAsync(std::string name) {
-    auto load = std::make_shared<SpriteLoad>();
-    engine::MainThread::PostNextFrame([load, name = std::move(name)] {
-        try {
-            load->Sprite = engine::Resources::Current().LoadSprite(name);
-        } catch (const engine::ResourceException&) {
-        } catch (const util::ArgumentException&) {
-        }
-        load->Done = true;
-    });
-    return load;
-}
-
-}  // namespace
 
 void OpenPeriodicGiftUI::Inject(composition::Container& injectionScope, const composition::IExtraData* /*extraData*/) {
     _periodicGiftModel = &injectionScope.Locate<PeriodicGiftModel>();
@@ -100,7 +74,8 @@ tasks::IKiwoTask<> OpenPeriodicGiftUI::WaitGiftReady(tasks::CancellationToken to
             co_return;
         }
         timer.Content = model.TimeLeftPretty();
-        co_await tasks::KiwoTasksUtilities::Delay(10, token);
+        const tasks::IKiwoTask<> tick = tasks::KiwoTasksUtilities::Delay(10, token);
+        co_await tick;
     }
 }
 
@@ -139,13 +114,20 @@ tasks::IKiwoTask<> OpenPeriodicGiftUI::OpenGift() {
         }
         // No picture of an earlier gift while this one loads or when it has none.
         skin.Sprite = {};
-        const std::shared_ptr<SpriteLoad> load = LoadSpriteAsync(record->IconName.value_or(""));
-        // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
-        const SpriteLoad* pending = load.get();
-        const tasks::IKiwoTask<> loaded =
-            tasks::KiwoTasksUtilities::WaitWhile([pending] { return !pending->Done; }, token);
-        co_await loaded;
-        if (load->Sprite) skin.Sprite = *load->Sprite;
+        std::shared_ptr<engine::SpriteLoad> load;
+        try {
+            load = engine::Resources::Current().LoadSpriteAsync(record->IconName.value_or(""));
+        } catch (const util::ArgumentException&) {
+            // A record without a usable icon name has no picture.
+        }
+        if (load) {
+            // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+            const engine::SpriteLoad* pending = load.get();
+            const tasks::IKiwoTask<> loaded =
+                tasks::KiwoTasksUtilities::WaitWhile([pending] { return !pending->IsDone(); }, token);
+            co_await loaded;
+            if (load->Succeeded()) skin.Sprite = load->Result();
+        }
     }
 
     _fade = engine::tween::TweenManager::Current().Fade(reward, 1.0f, RewardFadeSeconds);

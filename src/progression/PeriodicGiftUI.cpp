@@ -48,7 +48,8 @@ tasks::IKiwoTask<> PeriodicGiftUI::UpdateUI(tasks::CancellationToken token) {
         readyMark.SetActive(ready);
         counter.Owner().SetActive(!ready);
         counter.Content = model.TimeLeftPretty();
-        co_await tasks::KiwoTasksUtilities::Delay(10, token);
+        const tasks::IKiwoTask<> tick = tasks::KiwoTasksUtilities::Delay(10, token);
+        co_await tick;
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace progression {
 
-void ProjectNameUI::Start() { Required(_text, "_text").Content = std::string(engine::ApplicationInfo::ProductName()); }
+void ProjectNameUI::Awake() { Required(_text, "_text").Content = std::string(engine::ApplicationInfo::ProductName()); }
 
 void ProjectNameUI::Describe(engine::FieldList<ProjectNameUI>& fields) { fields.Field("_text", &ProjectNameUI::_text); }
 

@@ -9,11 +9,11 @@ class Text;
 
 namespace progression {
 
-/// A label with the application's product name, set when the screen starts.
+/// A label with the application's product name, set as soon as the screen is created.
 class ProjectNameUI : public BaseUI {
 public:
     /// Writes the product name into the label.
-    void Start() override;
+    void Awake() override;
 
     /// Scene-file fields: "_text".
     static void Describe(engine::FieldList<ProjectNameUI>& fields);

@@ -131,7 +131,8 @@ tasks::IKiwoTask<> SkinsShopUI::BuyRandomSkin() {
         const int index = engine::Random::Range(0, static_cast<int>(lockedSkinsUI.size()));
         lockedSkinsUI[static_cast<std::size_t>(index)]->HighlightAnim().PlayQueued(HighlightClip);
         lockedSkinsUI.erase(lockedSkinsUI.begin() + index);
-        co_await tasks::KiwoTasksUtilities::Delay(PlayRateMilliseconds, token);
+        const tasks::IKiwoTask<> step = tasks::KiwoTasksUtilities::Delay(PlayRateMilliseconds, token);
+        co_await step;
     }
 
     const std::string buyedSkinId = _skinsModel->BuyNextRandomSkin();
@@ -143,7 +144,8 @@ tasks::IKiwoTask<> SkinsShopUI::BuyRandomSkin() {
     }
     SkinsShopElementUI& tile = **target;
     tile.HighlightAnim().Play();
-    co_await tasks::KiwoTasksUtilities::Delay(PlayRateMilliseconds / 2, token);
+    const tasks::IKiwoTask<> settle = tasks::KiwoTasksUtilities::Delay(PlayRateMilliseconds / 2, token);
+    co_await settle;
 
     tile.Particles().Play();
     _uiBlocker->SetActive(false);

@@ -445,9 +445,11 @@ TEST(EulaEndpoints, TheAddressIsASettingOfTheEnvironmentWithTheAgreementsPath) {
                                                  : std::string(EulaEndpoints::DefaultProduction) + "/en/eula/");
 }
 
-TEST_F(LobbyScreensTest, TheProjectNameLabelShowsTheProductName) {
+TEST_F(LobbyScreensTest, TheProjectNameLabelShowsTheProductNameFromItsCreation) {
     const testsupport::DescribedProduct product;
-    Load("ProjectName");
+    // Read before any frame has run: the label is written when the screen is created.
+    _screen = &engine::SceneLoader(_engine.GetWorld())
+                   .Instantiate(*_resources.LoadTemplate("ProjectName"), "templates/ProjectName");
     EXPECT_EQ(TextOf("Name"), "Testgame");
 }
 

@@ -84,7 +84,7 @@ std::string ConfigText(const std::string& gifts, const std::string& skins) {
 
 const char* const TwoSkins =
     R"({"Skins":[{"Id":"default","IconName":"icon_default"},{"Id":"ninja","IconName":"icon_ninja"},)"
-    R"({"Id":"ghost","IconName":"icon_missing"}]})";
+    R"({"Id":"ghost","IconName":"icon_missing"},{"Id":"plain"}]})";
 
 /// One run of the game as far as the gift needs it: a preference store on the test's file, the
 /// real engine loop on the simulated clock starting at `start`, the configuration of the assets
@@ -376,6 +376,8 @@ TEST_F(PeriodicGiftScreensTest, TheRewardShowsWhatTheBoxHolds) {
         {R"({"Id":"A","TimePeriodSeconds":0,"CoinsCount":-3})", "reward:", std::nullopt},
         // A skin without a picture is still shown, without one.
         {R"({"Id":"A","TimePeriodSeconds":0,"SkinId":"ghost","CoinsCount":5})", "reward:5+skin", std::nullopt},
+        // A record without an icon name has no picture to load.
+        {R"({"Id":"A","TimePeriodSeconds":0,"SkinId":"plain","CoinsCount":5})", "reward:5+skin", std::nullopt},
     };
     _folder.Write("assets/sprites/icon_ninja.png", PngHeader(32, 32));
     for (const Case& c : cases) {
