@@ -35,6 +35,7 @@
 #include "progression/OpenChestsUI.h"
 #include "progression/SkinsModel.h"
 #include "progression/ThreeKeysTopUI.h"
+#include "support/PngHeader.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
@@ -85,13 +86,6 @@ public:
 private:
     std::optional<composition::ObjectsFactory> _factory;
 };
-
-/// A PNG signature and IHDR chunk of a 4 x 2 image: enough for a sprite.
-inline std::string TinyPng() {
-    const unsigned char bytes[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
-                                   0,    0,   4,   0,   0,    0,    2,    8,    6, 0, 0, 0,  0,   0,   0,   0,   0};
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
-}
 
 /// One run of the game's lobby on the real engine loop (simulated clock, 60 frames a game
 /// second): the preference store file of the test, the configuration applied as the built-in
@@ -186,7 +180,7 @@ private:
         folder.Write("assets/templates/ThreeKeys.json", RepositoryFile("templates/ThreeKeys.json"));
         folder.Write("assets/templates/KeyArrivalEffect.json", RepositoryFile("templates/KeyArrivalEffect.json"));
         for (const char* sprite : {"Key", "EmptyKey", "ChestClosed", "ChestCoins", "ChestSkin"}) {
-            folder.Write(std::string("assets/sprites/") + sprite + ".png", TinyPng());
+            folder.Write(std::string("assets/sprites/") + sprite + ".png", testsupport::PngHeader(4, 2));
         }
         const std::string chests = R"({"MinCoins":)" + std::to_string(setup.MinCoins) + R"(,"MaxCoins":)" +
                                    std::to_string(setup.MaxCoins) + R"(,"GiveSkinInOpenedChestNumber":)" +

@@ -34,6 +34,7 @@
 #include "progression/PeriodicGiftModel.h"
 #include "progression/PeriodicGiftUI.h"
 #include "progression/SkinsModel.h"
+#include "support/PngHeader.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 #include "util/Errors.h"
@@ -50,28 +51,6 @@ std::string ReadFile(const std::filesystem::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-void AppendBigEndian(std::string& bytes, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-}
-
-/// The opening of a PNG file of that size (all a sprite load reads).
-std::string PngHeader(std::uint32_t width, std::uint32_t height) {
-    std::string chunk = "IHDR";
-    AppendBigEndian(chunk, width);
-    AppendBigEndian(chunk, height);
-    chunk += std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const char c : chunk) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    AppendBigEndian(bytes, 13);
-    bytes += chunk;
-    AppendBigEndian(bytes, ~crc);
-    return bytes + "IDAT";
 }
 
 /// A configuration answer with a "periodicGift" and a "skins" document.
@@ -224,7 +203,7 @@ TEST_F(PeriodicGiftScreensTest, ThePlayerCollectsTheWholeBuiltInChainByMovingThe
     const auto& boxes = *_run->configs->PeriodicGiftConfig->GiftBoxs;
     ASSERT_FALSE(boxes.empty());
     for (const auto& skin : *_run->configs->SkinCollection->Skins) {
-        if (skin.IconName) _folder.Write("assets/sprites/" + *skin.IconName + ".png", PngHeader(64, 64));
+        if (skin.IconName) _folder.Write("assets/sprites/" + *skin.IconName + ".png", testsupport::PngHeader(64, 64));
     }
 
     Button().Show();
@@ -379,7 +358,7 @@ TEST_F(PeriodicGiftScreensTest, TheRewardShowsWhatTheBoxHolds) {
         // A record without an icon name has no picture to load.
         {R"({"Id":"A","TimePeriodSeconds":0,"SkinId":"plain","CoinsCount":5})", "reward:5+skin", std::nullopt},
     };
-    _folder.Write("assets/sprites/icon_ninja.png", PngHeader(32, 32));
+    _folder.Write("assets/sprites/icon_ninja.png", testsupport::PngHeader(32, 32));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         std::filesystem::remove_all(_folder.Path() / "data");
@@ -426,7 +405,7 @@ TEST_F(PeriodicGiftScreensTest, ASkinWithoutARecordFailsTheOpeningLoudlyAndHidin
     EXPECT_EQ(Screen(), "button:ready");
 
     // Opened again to the end, then the next box's skin has no picture: none of the last one.
-    _folder.Write("assets/sprites/icon_ninja.png", PngHeader(32, 32));
+    _folder.Write("assets/sprites/icon_ninja.png", testsupport::PngHeader(32, 32));
     Click("PeriodicGiftUI");
     Click("OpenButton");
     RunFrames(2);

@@ -31,6 +31,7 @@
 #include "progression/SkinsShopElementUI.h"
 #include "progression/SkinsShopUI.h"
 #include "progression/SkinsTestSupport.h"
+#include "support/PngHeader.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
@@ -45,28 +46,6 @@ inline std::string RepositoryFile(const std::string& relative) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-/// The opening of an 8 x 8 RGBA PNG file (signature and header chunk with its checksum): enough
-/// for the engine to read a sprite's size.
-inline std::string PngHeader() {
-    const auto bigEndian = [](std::string& out, std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
-    };
-    std::string chunk = "IHDR";
-    bigEndian(chunk, 8);
-    bigEndian(chunk, 8);
-    chunk += std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const char c : chunk) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bigEndian(bytes, 13);
-    bytes += chunk;
-    bigEndian(bytes, ~crc);
-    return bytes + "IDAT...";
 }
 
 /// The skins shop of the game's own templates on the real engine loop (simulated clock, 20 ms
@@ -128,7 +107,7 @@ protected:
         }
         _folder.Write("assets/templates/SkinTile.json", tile.dump());
         for (const char* sprite : {"ui/locked", "ui/default", "ui/closed"}) {
-            _folder.Write(std::string("assets/sprites/") + sprite + ".png", PngHeader());
+            _folder.Write(std::string("assets/sprites/") + sprite + ".png", testsupport::PngHeader(8, 8) + "IDAT...");
         }
         const std::string longClip =
             R"({"duration":100,"curves":[{"property":"Alpha","keys":[{"time":0,"value":1}]}]})";
@@ -160,7 +139,7 @@ protected:
                                {"IconName", icon},
                                {"Probability", skin.probability},
                                {"CoinsCost", skin.coinsCost}});
-            if (!skin.iconName) _folder.Write("assets/sprites/" + icon + ".png", PngHeader());
+            if (!skin.iconName) _folder.Write("assets/sprites/" + icon + ".png", testsupport::PngHeader(8, 8) + "IDAT...");
         }
         const config::Json document{{"Skins", records}, {"RandomSkinBuyCostProgression", progression}};
         config::Json data = config::Json::object();

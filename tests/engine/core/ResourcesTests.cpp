@@ -22,41 +22,17 @@
 #include "support/ConsoleCapture.h"
 #include "support/DescribedProduct.h"
 #include "support/EnvironmentGuard.h"
+#include "support/PngHeader.h"
 #include "support/TempFolder.h"
 
 namespace engine {
 namespace {
 
+using testsupport::PngHeader;
 using testsupport::TempFolder;
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-void AppendBigEndian(std::string& bytes, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-}
-
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-/// The opening of a PNG file: signature and IHDR chunk (8-bit RGBA), with a correct checksum.
-std::string PngHeader(std::uint32_t width, std::uint32_t height, const std::string& chunkType = "IHDR") {
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    AppendBigEndian(bytes, 13);
-    std::string chunk = chunkType;
-    AppendBigEndian(chunk, width);
-    AppendBigEndian(chunk, height);
-    chunk += std::string("\x08\x06\x00\x00\x00", 5);
-    bytes += chunk;
-    AppendBigEndian(bytes, Crc32(chunk));
-    return bytes;
-}
 
 /// The message of the error `action` raises as `E`, or nothing when it raises none.
 template <class E>

@@ -12,6 +12,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "support/PngHeader.h"
 #include "support/ConsoleCapture.h"
 
 namespace engine::testing {
@@ -83,13 +84,6 @@ void RegisterTypes() {
     (void)registered;
 }
 
-// A PNG signature and IHDR chunk of a 4 x 2 image: enough for the header read.
-std::string TinyPng() {
-    const unsigned char bytes[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0,    0,   0,   4,   0,    0,    0,    2,    8, 6, 0, 0, 0, 0, 0, 0, 0, 0};
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
-}
-
 class SceneFiles : public ::testing::Test {
 protected:
     SceneFiles() {
@@ -98,7 +92,7 @@ protected:
         assets.Write("templates/Coin.json",
                      R"({"objects": [{"id": "coin", "name": "Coin", "children": [{"id": "glow", "name": "Glow"}],
                          "components": [{"type": "Sample", "fields": {"Target": "glow", "Peer": "coin"}}]}]})");
-        assets.Write("sprites/Star.png", TinyPng());
+        assets.Write("sprites/Star.png", testsupport::PngHeader(4, 2));
     }
 
     std::vector<GameObject*> Load(const std::string& json) {
