@@ -50,7 +50,8 @@ struct Armed {
 
 /// Forks a child that runs `prepare` (start-up: not counted), then the action it returns, and
 /// ends the child with `_exit` right after the `stopAfterSave`-th save of the action reaches the
-/// file, or when the action returns. Waits for the child; how it ended, or a test failure.
+/// file (0: at no save), or when the action returns. Waits for the child; how it ended, or a test
+/// failure.
 void RunInChild(int stopAfterSave, const std::function<Armed()>& prepare, Ended& ended) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
