@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/Random.h"
+#include "engine/storage/PreferenceStore.h"
 #include "progression/PersistedModelJson.h"
 #include "util/Errors.h"
 
@@ -54,6 +55,8 @@ std::queue<ChestsModel::GeneratedChest> ChestsModel::GenerateChests() const {
 }
 
 void ChestsModel::OpenChest(const GeneratedChest& chest) {
+    // The key and the reward reach the store together.
+    engine::PreferenceStore::SaveBatch together(engine::PreferenceStore::Current());
     ChangeKeysBy(-1);
     OpenedChestsCount = Saturated(std::int64_t{OpenedChestsCount} + 1);
     if (chest.IsSkin) {
@@ -62,6 +65,7 @@ void ChestsModel::OpenChest(const GeneratedChest& chest) {
         _coinsModel.AddCoins(chest.CoinsReward);
     }
     Save();
+    together.Commit();
 }
 
 void ChestsModel::SpentKey() { ChangeKeysBy(-1); }

@@ -66,7 +66,8 @@ public:
     std::queue<GeneratedChest> GenerateChests() const;
 
     /// Spends a key (raising `KeysChangedEvent` and saving), counts the opening and hands out the
-    /// chest's skin or coins; then saves again. No key is required.
+    /// chest's skin or coins; then saves again. The saves reach the store in one transaction, so a
+    /// stop never leaves a key spent without its reward. No key is required.
     void OpenChest(const GeneratedChest& chest);
 
     /// Spends a key: raises `KeysChangedEvent(count, -1)` and saves. No key is required.

@@ -7,6 +7,7 @@
 
 #include "config/FindById.h"
 #include "engine/core/MainThread.h"
+#include "engine/storage/PreferenceStore.h"
 #include "progression/PersistedModelJson.h"
 #include "progression/StringUtils.h"
 #include "util/Errors.h"
@@ -61,11 +62,14 @@ void PeriodicGiftModel::CollectGift() {
     while (boxes && index < boxes->size() && !config::IdEquals((*boxes)[index].Id, NextGiftBoxId)) ++index;
     if (!NextGiftBoxId || !boxes || index == boxes->size()) ThrowNoBox();
     const config::PeriodicGiftConfig::PeriodicGiftBoxConfig& box = (*boxes)[index];
+    // The reward and the box's collection reach the store together: a gift is never given twice.
+    engine::PreferenceStore::SaveBatch together(engine::PreferenceStore::Current());
     if (box.CoinsCount > 0) _coinsModel.AddCoins(box.CoinsCount);
     if (box.SkinId && !box.SkinId->empty()) _skinsModel.OpenNewSkin(*box.SkinId);
     LastGiftCollectTime = engine::MainThread::CurrentClock().Now();
     NextGiftBoxId = index + 1 < boxes->size() ? (*boxes)[index + 1].Id : std::nullopt;
     Save();
+    together.Commit();
 }
 
 void PeriodicGiftModel::InitByDefaultValues() {

@@ -52,7 +52,8 @@ public:
 
     /// Gives the next box: its coins (when more than 0) to the coins model, its skin (when it has
     /// one) to the skins model; then collected now, the box after it next (none after the last),
-    /// and saved. It does not check readiness: the screens call it only for a ready gift. Raises
+    /// and saved, all in one transaction of the store (a stop never gives a gift twice). It does
+    /// not check readiness: the screens call it only for a ready gift. Raises
     /// `util::InvalidOperationException` and changes nothing when the configuration has no box of
     /// that id.
     void CollectGift();

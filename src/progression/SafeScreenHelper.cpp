@@ -25,6 +25,8 @@ struct SharedState {
     engine::ui::Rect lastSafeArea;
     engine::Vector2 wantedReferenceResolution{1080.0f, 1920.0f};
     engine::Component* wantedCanvasCamera = nullptr;
+    /// The wanted camera's object; alive while the camera is wanted (its `CameraLink` says when it goes).
+    engine::GameObject* wantedCameraObject = nullptr;
     bool isLandscape = false;
 };
 
@@ -45,6 +47,21 @@ bool Same(const engine::ui::Rect& a, const engine::ui::Rect& b) {
 
 }  // namespace
 
+/// Sits on the object of a camera the helpers were given. Freed with the object (the object
+/// destroyed or its scene unloaded), it takes the camera from the helpers, so none of them hands
+/// out, or leaves on a canvas, a pointer to a freed camera.
+class SafeScreenHelper::CameraLink final : public engine::Component {
+public:
+    explicit CameraLink(const engine::Component& camera) : _camera(&camera) {}
+    ~CameraLink() override { ForgetCamera(_camera); }
+
+    /// The camera the link watches.
+    const engine::Component* Camera() const noexcept { return _camera; }
+
+private:
+    const engine::Component* _camera;
+};
+
 util::Event<>& SafeScreenHelper::OnOrientationChange() { return Shared().orientationChange; }
 util::Event<>& SafeScreenHelper::OnResolutionChange() { return Shared().resolutionChange; }
 bool SafeScreenHelper::isLandscape() noexcept { return Shared().isLandscape; }
@@ -59,14 +76,48 @@ void SafeScreenHelper::ResetSharedState() {
     state.lastSafeArea = {};
     state.wantedReferenceResolution = {1080.0f, 1920.0f};
     state.wantedCanvasCamera = nullptr;
+    state.wantedCameraObject = nullptr;
     state.isLandscape = false;
 }
 
 void SafeScreenHelper::SetAllCanvasCamera(engine::Component* camera) {
     SharedState& state = Shared();
-    if (camera == state.wantedCanvasCamera) return;
+    if (camera == LiveWantedCamera()) return;
     state.wantedCanvasCamera = camera;
+    state.wantedCameraObject = camera ? &camera->Owner() : nullptr;
+    if (camera) {
+        const auto links = camera->Owner().GetComponents<CameraLink>();
+        const bool linked =
+            std::any_of(links.begin(), links.end(), [&](const CameraLink* link) { return link->Camera() == camera; });
+        if (!linked) camera->Owner().AddComponent<CameraLink>(*camera);
+    }
     for (SafeScreenHelper* helper : state.helpers) helper->UpdateCanvasCamera();
+}
+
+engine::Component* SafeScreenHelper::LiveWantedCamera() {
+    SharedState& state = Shared();
+    engine::Component* camera = state.wantedCanvasCamera;
+    if (!camera) return nullptr;
+    // The object lives (its link has not gone); the camera may have been destroyed on its own.
+    // Only the addresses of the object's components are compared: the camera is not reached.
+    const auto& components = state.wantedCameraObject->Components();
+    const bool alive = std::any_of(components.begin(), components.end(), [&](const auto& component) {
+        return component.get() == camera && !component->IsDestroyed();
+    });
+    if (alive) return camera;
+    ForgetCamera(camera);
+    return nullptr;
+}
+
+void SafeScreenHelper::ForgetCamera(const engine::Component* camera) {
+    SharedState& state = Shared();
+    if (state.wantedCanvasCamera == camera) {
+        state.wantedCanvasCamera = nullptr;
+        state.wantedCameraObject = nullptr;
+    }
+    for (SafeScreenHelper* helper : state.helpers) {
+        if (helper->_canvas->WorldCamera == camera) helper->_canvas->WorldCamera = nullptr;
+    }
 }
 
 void SafeScreenHelper::SetAllReferenceResolutions(engine::Vector2 resolution) {
@@ -148,7 +199,7 @@ void SafeScreenHelper::UpdateReferenceResolution() {
 }
 
 void SafeScreenHelper::UpdateCanvasCamera() {
-    engine::Component* wanted = Shared().wantedCanvasCamera;
+    engine::Component* wanted = LiveWantedCamera();
     if (!_canvas->WorldCamera && wanted) _canvas->WorldCamera = wanted;
 }
 

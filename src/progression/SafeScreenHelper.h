@@ -41,7 +41,8 @@ public:
     static const std::vector<SafeScreenHelper*>& Helpers() noexcept;
 
     /// Gives `camera` to every canvas that has none, now and when later helpers wake up; the
-    /// same camera again does nothing.
+    /// same camera again does nothing. A camera that is destroyed (with its object or its scene,
+    /// or on its own) is forgotten: no canvas of a helper keeps it, and later helpers get none.
     static void SetAllCanvasCamera(engine::Component* camera);
     /// Gives every canvas the reference resolution `resolution`, now and when later helpers wake
     /// up; one equal to the current value does nothing.
@@ -82,6 +83,14 @@ public:
     static void Describe(engine::FieldList<SafeScreenHelper>& fields);
 
 private:
+    /// The hidden component on the wanted camera's object that forgets the camera when freed.
+    class CameraLink;
+
+    /// The wanted camera while it lives; null when none is wanted or it was destroyed.
+    static engine::Component* LiveWantedCamera();
+    /// Takes `camera` from every helper's canvas and forgets it if it is the wanted one.
+    static void ForgetCamera(const engine::Component* camera);
+
     void UpdateReferenceResolution();
     void UpdateCanvasCamera();
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/ConsoleLog.h"
+#include "engine/storage/PreferenceStore.h"
 #include "progression/PersistedModelJson.h"
 #include "progression/RandomHelper.h"
 #include "util/Errors.h"
@@ -61,8 +62,11 @@ void SkinsModel::BuyNewSkin(const std::string& skinId) {
     const auto& collection = _remoteConfigsService.SkinCollection;
     const config::SkinConfig* skin = collection ? collection->GetByID(skinId) : nullptr;
     if (!skin) throw util::ArgumentException("There is no skin with the id '" + skinId + "'", "skinId");
+    // The coins and the skin reach the store together: a stop in between loses neither.
+    engine::PreferenceStore::SaveBatch together(engine::PreferenceStore::Current());
     _coinsModel.SpentCoins(skin->CoinsCost);
     OpenNewSkin(skinId);
+    together.Commit();
 }
 
 std::optional<std::string> SkinsModel::GetNextRandomSkinId() const {
@@ -94,10 +98,12 @@ std::string SkinsModel::BuyNextRandomSkin() {
     }
     const std::optional<std::string> skinId = GetNextRandomSkinId();
     if (!skinId) throw util::InvalidOperationException("No random skin can be bought: every skin is opened");
+    engine::PreferenceStore::SaveBatch together(engine::PreferenceStore::Current());
     _coinsModel.SpentCoins(*price);
     RandomOpenCount += 1;
     OpenNewSkin(*skinId);
     Save();
+    together.Commit();
     return *skinId;
 }
 

@@ -55,7 +55,8 @@ public:
     void OpenNewSkin(const std::string& skinId);
 
     /// Pays the skin's `CoinsCost` (without looking at the balance), then opens it as
-    /// `OpenNewSkin` does; a skin already owned only logs the warning. Raises
+    /// `OpenNewSkin` does, the coins and the skin reaching the store in one transaction; a skin
+    /// already owned only logs the warning. Raises
     /// `util::ArgumentException` for an id the skin collection does not hold, changing nothing.
     void BuyNewSkin(const std::string& skinId);
 
@@ -72,7 +73,8 @@ public:
     std::optional<std::int32_t> NextRandomSkinPrice() const;
 
     /// Draws a skin (`GetNextRandomSkinId`), pays the next price of the progression (without
-    /// looking at the balance), counts the purchase, opens the skin and saves; returns its id.
+    /// looking at the balance), counts the purchase, opens the skin and saves, every save in one
+    /// transaction of the store; returns its id.
     /// Raises `util::InvalidOperationException`, changing nothing, when no purchase can be made
     /// (`CanBuyNextRandomSkin`).
     std::string BuyNextRandomSkin();

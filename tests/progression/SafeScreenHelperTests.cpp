@@ -172,6 +172,43 @@ TEST_F(SafeScreenHelperTest, GivesEveryCanvasTheWantedResolutionAndCamera) {
     EXPECT_EQ(SafeScreenHelper::CanvasSize(), second.canvas->Size());
 }
 
+/// Stands for a camera.
+struct TestCamera : engine::Component {};
+
+TEST_F(SafeScreenHelperTest, ACameraThatIsDestroyedIsForgottenByTheHelpersAndTheirCanvases) {
+    engine::World& world = _engine.GetWorld();
+    const FittedCanvas kept = AddCanvas("Kept");
+    world.DontDestroyOnLoad(kept.canvas->Owner());
+    engine::Scene& level = world.CreateScene("Level");
+    TestCamera& camera = world.CreateObject("Camera").AddComponent<TestCamera>();
+    SafeScreenHelper::SetAllCanvasCamera(&camera);
+    ASSERT_EQ(kept.canvas->WorldCamera, &camera);
+
+    world.UnloadScene(level);
+    EXPECT_EQ(kept.canvas->WorldCamera, nullptr) << "a canvas kept across loads lets go of it";
+    world.CreateScene("Next");
+    const FittedCanvas woken = AddCanvas("Woken");
+    EXPECT_EQ(woken.canvas->WorldCamera, nullptr) << "a canvas that wakes afterwards is not given it";
+
+    // A camera destroyed alone, its object staying.
+    engine::GameObject& holder = world.CreateObject("Holder");
+    TestCamera& alone = holder.AddComponent<TestCamera>();
+    SafeScreenHelper::SetAllCanvasCamera(&alone);
+    ASSERT_EQ(woken.canvas->WorldCamera, &alone);
+    world.Destroy(alone);
+    world.ProcessDestroyed();
+    const FittedCanvas last = AddCanvas("Last");
+    EXPECT_EQ(last.canvas->WorldCamera, nullptr);
+    EXPECT_EQ(woken.canvas->WorldCamera, nullptr);
+    EXPECT_EQ(kept.canvas->WorldCamera, nullptr);
+
+    // A live camera is still handed out.
+    TestCamera& live = world.CreateObject("Live").AddComponent<TestCamera>();
+    SafeScreenHelper::SetAllCanvasCamera(&live);
+    EXPECT_EQ(last.canvas->WorldCamera, &live);
+    EXPECT_EQ(AddCanvas("AfterLive").canvas->WorldCamera, &live);
+}
+
 TEST_F(SafeScreenHelperTest, NeedsACanvasOnItsObject) {
     EXPECT_THROW(SafeScreenHelper::CanvasSize(), util::InvalidOperationException) << "no helper yet";
     testsupport::ConsoleCapture log;

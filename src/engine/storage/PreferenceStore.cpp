@@ -125,8 +125,21 @@ void PreferenceStore::DeleteAll() {
     _clearAll = true;
 }
 
+PreferenceStore::SaveBatch::SaveBatch(PreferenceStore& store) noexcept : _store(store) { ++_store._batchDepth; }
+
+PreferenceStore::SaveBatch::~SaveBatch() {
+    if (_open) --_store._batchDepth;
+}
+
+void PreferenceStore::SaveBatch::Commit() {
+    if (!_open) return;
+    _open = false;
+    --_store._batchDepth;
+    _store.Save();
+}
+
 void PreferenceStore::Save() {
-    if (!HasUnsavedChanges()) return;
+    if (_batchDepth > 0 || !HasUnsavedChanges()) return;
     try {
         Step(_begin.get(), Saving);
         WritePending();
@@ -140,6 +153,7 @@ void PreferenceStore::Save() {
     }
     _pending.clear();
     _clearAll = false;
+    _saved.Invoke();
 }
 
 void PreferenceStore::SetBusyTimeout(std::chrono::milliseconds timeout) {

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "util/Ambient.h"
+#include "util/Event.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,8 +31,33 @@ public:
 ///
 /// Reads and writes work on an in-memory copy loaded at open; `Save` writes every change since
 /// the last save in one transaction. The destructor saves what is left unsaved. One thread only.
+///
+/// An action that saves several times (a purchase that spends coins, then stores the skin) holds
+/// a `SaveBatch` around its saves, so that they reach the file together or not at all.
 class PreferenceStore {
 public:
+    /// Holds back the store's `Save` while it is open, so that the saves of one action reach the
+    /// file in one transaction, at `Commit`. Batches nest: only the outermost one's commit writes.
+    /// A batch left without `Commit` (an error ended the action) writes nothing; its changes stay
+    /// pending for the next save. A batch must not outlive its store.
+    class SaveBatch {
+    public:
+        /// Opens a batch on `store`.
+        explicit SaveBatch(PreferenceStore& store) noexcept;
+        /// Closes the batch if `Commit` did not.
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+        /// Closes the batch; the outermost one then saves, raising as `Save` does. Only the first
+        /// call counts.
+        void Commit();
+
+    private:
+        PreferenceStore& _store;
+        bool _open = true;
+    };
+
     /// The name of the database file inside the data folder.
     static constexpr std::string_view FileName = "preferences.db";
 
@@ -80,9 +106,13 @@ public:
     void DeleteAll();
 
     /// Writes every change since the last save (sets, deletes, `DeleteAll`) in one transaction;
-    /// does nothing when nothing changed. On failure raises `PreferenceStoreException` and keeps
-    /// the changes pending, so that a later call can retry.
+    /// does nothing when nothing changed, or while a `SaveBatch` is open (its commit saves). On
+    /// failure raises `PreferenceStoreException` and keeps the changes pending, so that a later
+    /// call can retry.
     void Save();
+
+    /// Raised after each save that wrote changes to the file.
+    util::Event<>& Saved() noexcept { return _saved; }
 
     /// Whether there are changes that `Save` has not written yet.
     bool HasUnsavedChanges() const noexcept { return _clearAll || !_pending.empty(); }
@@ -159,6 +189,9 @@ private:
     bool _clearAll = false;
     /// The extended SQLite result code of the last failed call.
     int _lastFailure = 0;
+    /// How many `SaveBatch`es are open.
+    int _batchDepth = 0;
+    util::Event<> _saved;
 };
 
 }  // namespace engine

@@ -221,6 +221,60 @@ TEST_F(PreferenceStoreTest, DeletesReachTheFileOnlyWhenSaved) {
     EXPECT_EQ(reopened.GetInt("d"), 4);
 }
 
+TEST_F(PreferenceStoreTest, ABatchWritesItsSavesTogetherAtTheOutermostCommit) {
+    PreferenceStore store(File());
+    int saves = 0;
+    store.Saved().Subscribe([&] { ++saves; });
+    const auto onFile = [&](const std::string& key) { return PreferenceStore(File()).GetInt(key, -1); };
+
+    {
+        PreferenceStore::SaveBatch outer(store);
+        store.SetInt("coins", 50);
+        store.Save();
+        {
+            PreferenceStore::SaveBatch inner(store);
+            store.SetInt("skins", 2);
+            store.Save();
+            inner.Commit();
+        }
+        EXPECT_EQ(onFile("coins"), -1) << "nothing reaches the file before the outermost commit";
+        EXPECT_EQ(onFile("skins"), -1);
+        EXPECT_EQ(saves, 0);
+        outer.Commit();
+        EXPECT_EQ(onFile("coins"), 50);
+        EXPECT_EQ(onFile("skins"), 2);
+        EXPECT_EQ(saves, 1) << "one transaction for the whole batch";
+        outer.Commit();
+        EXPECT_EQ(saves, 1);
+    }
+
+    // A batch that an error leaves writes nothing; its changes go with the next save.
+    try {
+        PreferenceStore::SaveBatch failed(store);
+        store.SetInt("coins", 10);
+        store.Save();
+        throw std::runtime_error("the action failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(onFile("coins"), 50);
+    EXPECT_TRUE(store.HasUnsavedChanges());
+    store.Save();
+    EXPECT_EQ(onFile("coins"), 10);
+
+    // A commit that cannot write raises and keeps the changes for the next save.
+    store.SetBusyTimeout(std::chrono::milliseconds(0));
+    Connection other(File());
+    other.Execute("BEGIN EXCLUSIVE");
+    PreferenceStore::SaveBatch locked(store);
+    store.SetInt("coins", 5);
+    EXPECT_THROW(locked.Commit(), PreferenceStoreException);
+    other.Execute("ROLLBACK");
+    EXPECT_TRUE(store.HasUnsavedChanges());
+    store.Save();
+    EXPECT_EQ(onFile("coins"), 5);
+    EXPECT_EQ(saves, 3);
+}
+
 TEST_F(PreferenceStoreTest, SaveWithNothingChangedTouchesNothing) {
     {
         PreferenceStore seed(File());
