@@ -33,6 +33,7 @@
 #include "progression/SkinsTestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
+#include "GameSpritesSupport.h"
 
 namespace progression::testing {
 
@@ -127,6 +128,7 @@ protected:
             component["fields"]["closedIcon"] = "ui/closed";
         }
         _folder.Write("assets/templates/SkinTile.json", tile.dump());
+        testing_support::CopyGameSprites(_folder.Path() / "assets");
         for (const char* sprite : {"ui/locked", "ui/default", "ui/closed"}) {
             _folder.Write(std::string("assets/sprites/") + sprite + ".png", PngHeader());
         }
