@@ -4,6 +4,7 @@
 #include "config/ChestsConfig.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/app/ApplicationUpdatedService.h"
+#include "engine/app/DebugCommands.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/ui/Button.h"
 #include "progression/ChestsModel.h"
@@ -25,6 +26,22 @@ void LobbyScreens::Inject(composition::Container& injectionScope, const composit
         _chestsButton->OnClick().Subscribe([this] { _openChestsUI->Show([this] { GrantExtraKeys(); }); });
     }
     if (_settingsButton && _settingsUI) _settingsButton->OnClick().Subscribe([this] { _settingsUI->Show(); });
+
+    engine::DebugCommands::Shared().Register(
+        OpenScreenCommand, {engine::DebugParam::Enum("screen", {"shop", "chests", "settings"})},
+        [this](const engine::DebugArgs& args) {
+            engine::ui::Button* const buttons[] = {_shopButton, _chestsButton, _settingsButton};
+            engine::ui::Button* button = buttons[args.GetEnumIndex(0)];
+            if (!button) throw util::InvalidOperationException("The lobby has no button for that screen");
+            button->Press();
+        },
+        "opens a lobby screen as its button does");
+    _commandRegistered = true;
+}
+
+void LobbyScreens::OnDestroy() {
+    if (_commandRegistered) engine::DebugCommands::Shared().Unregister(OpenScreenCommand);
+    _commandRegistered = false;
 }
 
 void LobbyScreens::Start() {

@@ -26,6 +26,9 @@ class ThreeKeysTopUI;
 /// counter, the key row and the gift button) and which button opens which screen (the shop, the
 /// chests window with its extra-keys action, the settings). Every field may be left empty: a
 /// missing button opens nothing and a missing screen is not shown.
+///
+/// While it lives, the debug command `OpenScreen <screen:shop|chests|settings>` presses the button
+/// of that screen (to look at a screen, or take a screenshot of it, from the command line).
 class LobbyScreens : public engine::Component, public composition::IInjected {
 public:
     /// `DefaultOrder`.
@@ -35,6 +38,11 @@ public:
     void Inject(composition::Container& injectionScope, const composition::IExtraData* extraData) override;
     /// Shows the screens the lobby starts with; by now every screen of the scene is injected.
     void Start() override;
+    /// Removes the debug command.
+    void OnDestroy() override;
+
+    /// The debug command that opens a screen.
+    static constexpr const char* OpenScreenCommand = "OpenScreen";
 
     /// The chests window's extra-keys action: grants the configured `CountAdditionalKeysPerAdShow`
     /// keys. It stands for a watched advertisement; the game has no advertisement provider, so the
@@ -56,6 +64,7 @@ private:
     ThreeKeysTopUI* _threeKeysTopUI = nullptr;
     PeriodicGiftUI* _periodicGiftUI = nullptr;
 
+    bool _commandRegistered = false;
     ChestsModel* _chestsModel = nullptr;
     const config::RemoteConfigsService* _remoteConfigsService = nullptr;
 };

@@ -206,6 +206,10 @@ TEST_F(LobbyWindowTest, TheLobbyStartsWithTheCountersAndTheGiftButtonAndEveryScr
     for (const char* name : {"ShopButton", "ChestsButton", "SettingsButton", "RefreshButton"}) {
         EXPECT_NE(Lobby(name), nullptr) << name;
     }
+    // The debug command opens a screen as its button does.
+    engine::DebugCommands::Shared().Execute("OpenScreen settings");
+    Frame();
+    EXPECT_TRUE(Shown<progression::SettingsUI>());
 }
 
 TEST_F(LobbyWindowTest, TheShopBuysARandomSkinWithTheCoinsGivenAndTheRouletteEndsOnTheBoughtTile) {
