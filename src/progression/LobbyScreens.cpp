@@ -51,7 +51,8 @@ void LobbyScreens::Start() {
 }
 
 void LobbyScreens::GrantExtraKeys() {
-    if (!_chestsModel || !_remoteConfigsService) throw util::InvalidOperationException("The lobby's screens were not injected");
+    if (!_chestsModel || !_remoteConfigsService)
+        throw util::InvalidOperationException("The lobby's screens were not injected");
     // No advertisement provider is part of the game: the reward of a watched advertisement is
     // granted straight away.
     const auto config = _remoteConfigsService->ChestsConfig;
