@@ -4,6 +4,7 @@
 #include "progression/BasicFeaturesDemoSceneLogic.h"
 #include "progression/CoinsCounterUI.h"
 #include "progression/EULAUI.h"
+#include "progression/LobbyScreens.h"
 #include "progression/ProjectNameUI.h"
 #include "progression/RewardMultiplyerUI.h"
 #include "progression/SettingsUI.h"
@@ -18,6 +19,7 @@ void RegisterLobbyScreenComponents() {
     registry.RegisterOnce<EULAUI>("EULAUI");
     registry.RegisterOnce<ProjectNameUI>("ProjectNameUI");
     registry.RegisterOnce<BasicFeaturesDemoSceneLogic>("BasicFeaturesDemoSceneLogic");
+    registry.RegisterOnce<LobbyScreens>("LobbyScreens");
 }
 
 }  // namespace progression

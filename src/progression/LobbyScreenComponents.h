@@ -3,8 +3,8 @@
 namespace progression {
 
 /// Registers the lobby's small screens with the component registry: "SettingsUI",
-/// "CoinsCounterUI", "RewardMultiplyerUI", "EULAUI", "ProjectNameUI" and
-/// "BasicFeaturesDemoSceneLogic". Safe to call more than once.
+/// "CoinsCounterUI", "RewardMultiplyerUI", "EULAUI", "ProjectNameUI",
+/// "BasicFeaturesDemoSceneLogic" and the lobby's wiring "LobbyScreens". Safe to call more than once.
 void RegisterLobbyScreenComponents();
 
 }  // namespace progression

@@ -327,7 +327,7 @@ TEST_F(ProgramInProcess, TheLobbysPlayButtonStartsTheCurrentLevel) {
     ASSERT_EQ(program.Engine().Scenes().ActiveSceneName(), "LobbyScene");
     const engine::GameObject* canvas = Root(program, "LobbyCanvas");
     ASSERT_NE(canvas, nullptr);
-    const engine::Transform* play = canvas->GetTransform().Find("PlayButton");
+    const engine::Transform* play = canvas->GetTransform().Find("SafeArea/PlayButton");
     ASSERT_NE(play, nullptr);
     auto* button = play->Owner().GetComponent<engine::ui::Button>();
     ASSERT_NE(button, nullptr);

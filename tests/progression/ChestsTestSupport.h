@@ -38,6 +38,7 @@
 #include "support/PngHeader.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
+#include "GameSpritesSupport.h"
 
 namespace progression::chests_testing {
 
@@ -178,6 +179,7 @@ private:
         folder.Write("assets/templates/ChestsWindow.json", window.dump());
         folder.Write("assets/templates/ChestTile.json", tile.dump());
         folder.Write("assets/templates/ThreeKeys.json", RepositoryFile("templates/ThreeKeys.json"));
+        testing_support::CopyGameSprites(folder.Path() / "assets");
         folder.Write("assets/templates/KeyArrivalEffect.json", RepositoryFile("templates/KeyArrivalEffect.json"));
         for (const char* sprite : {"Key", "EmptyKey", "ChestClosed", "ChestCoins", "ChestSkin"}) {
             folder.Write(std::string("assets/sprites/") + sprite + ".png", testsupport::PngHeader(4, 2));

@@ -43,6 +43,7 @@
 #include "support/DescribedProduct.h"
 #include "support/EnvironmentGuard.h"
 #include "support/TempFolder.h"
+#include "GameSpritesSupport.h"
 
 namespace progression {
 namespace {
@@ -106,6 +107,7 @@ protected:
             fs::copy_file(RepositoryAssets() / "templates" / (std::string(name) + ".json"),
                           _folder.Path() / "assets" / "templates" / (std::string(name) + ".json"));
         }
+        testing_support::CopyGameSprites(_folder.Path() / "assets");
         OpenStore();
     }
 

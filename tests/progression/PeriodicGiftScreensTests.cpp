@@ -38,6 +38,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 #include "util/Errors.h"
+#include "GameSpritesSupport.h"
 
 namespace progression {
 namespace {
@@ -124,6 +125,7 @@ protected:
             const std::string file = std::string("templates/") + name + ".json";
             _folder.Write("assets/" + file, ReadFile(RepositoryAssets() / file));
         }
+        testing_support::CopyGameSprites(_folder.Path() / "assets");
     }
 
     /// Starts a run with `configText` as the built-in configuration (the first run of a player

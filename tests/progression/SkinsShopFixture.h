@@ -34,6 +34,7 @@
 #include "support/PngHeader.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
+#include "GameSpritesSupport.h"
 
 namespace progression::testing {
 
@@ -106,6 +107,7 @@ protected:
             component["fields"]["closedIcon"] = "ui/closed";
         }
         _folder.Write("assets/templates/SkinTile.json", tile.dump());
+        testing_support::CopyGameSprites(_folder.Path() / "assets");
         for (const char* sprite : {"ui/locked", "ui/default", "ui/closed"}) {
             _folder.Write(std::string("assets/sprites/") + sprite + ".png", testsupport::PngHeader(8, 8) + "IDAT...");
         }
