@@ -18,6 +18,7 @@
 #include "app/Arguments.h"
 #include "app/Product.h"
 #include "app/Program.h"
+#include "app/window/ProgramWindowFixture.h"
 #include "composition/Container.h"
 #include "composition/DIService.h"
 #include "config/ChestsConfig.h"
@@ -64,69 +65,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A hidden portrait window around the program, on the simulated clock, showing the lobby.
-class LobbyWindowTest : public ::testing::Test {
+/// The program in its window, showing the lobby.
+class LobbyWindowTest : public ProgramWindowTest {
 protected:
+    LobbyWindowTest() : ProgramWindowTest("ovandrel-lobby-window") {}
+
     void SetUp() override {
-        try {
-            window.emplace(engine::sdl::WindowOptions{.Width = 270, .Height = 480, .Hidden = true, .VSync = false});
-        } catch (const engine::sdl::NoDisplayError& error) {
-            GTEST_SKIP() << error.what();
-        }
-        DescribeProduct();
-        engine::ConsoleLog::SetEcho(false);
-        console.emplace();
-        program.emplace(ParseArguments({"--data-dir", (data.Path() / "data").string()}),
-                        engine::EngineOptions{.RealTime = false, .TargetFrameRate = 60});
-        loop.emplace(*window, program->Engine());
-        loop->SetOverlay(&program->Engine().Gui());
-        program->LoadFirstScene();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ProgramWindowTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(RunUntil([&] { return World().ActiveScene().Name() == "LobbyScene" && Lobby("PlayButton"); }, 300));
         Frames(2);  // the lobby's first frame: its screens' start steps
     }
 
-    void TearDown() override {
-        loop.reset();
-        program.reset();
-        window.reset();
-        engine::ApplicationInfo::SetDataFolder({});
-        engine::ConsoleLog::SetEcho(true);
-        if (console) {
-            EXPECT_EQ(console->Of(engine::LogType::Error), std::vector<std::string>{});
-            EXPECT_EQ(console->Of(engine::LogType::Exception), std::vector<std::string>{});
-        }
-    }
-
-    engine::World& World() { return program->Engine().GetWorld(); }
-
     template <class T>
     T& Model() {
         return program->RootService()->RootContainer()->Locate<T>();
-    }
-
-    void Frame() {
-        program->RunFrame([this] { loop->RunFrame(); });
-    }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) Frame();
-    }
-
-    bool RunUntil(const std::function<bool()>& done, int frames) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            Frame();
-        }
-        return done();
-    }
-
-    /// The one component of type `T` in the world (hidden ones too), or null.
-    template <class T>
-    T* Single() {
-        const auto found = World().FindObjectsOfType<T>(true);
-        EXPECT_LE(found.size(), 1u) << "more than one";
-        return found.empty() ? nullptr : found.front();
     }
 
     template <class T>
@@ -135,46 +88,11 @@ protected:
         return screen && screen->Owner().ActiveInHierarchy();
     }
 
-    void PushMouse(Uint32 type, const engine::Vector2& screen) {
-        const engine::ui::WindowMetrics metrics = window->Metrics();
-        const engine::Vector2 point = engine::Vector2(screen.x, metrics.Pixels.y - screen.y) / metrics.PixelsPerPoint();
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = SDL_GetWindowID(window->Native());
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = static_cast<Sint32>(point.x);
-        event.button.y = static_cast<Sint32>(point.y);
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
-    /// Clicks the middle of `button`'s rectangle as shown and runs the frame that takes the click.
+    using ProgramWindowTest::Click;
+    /// Clicks `button`, which must be there.
     void Click(const engine::ui::Button* button) {
         ASSERT_NE(button, nullptr);
-        const auto* rect = button->Owner().GetComponent<engine::ui::RectTransform>();
-        ASSERT_NE(rect, nullptr);
-        const auto corners = rect->ScreenCorners();
-        const engine::Vector2 at = (corners[0] + corners[1] + corners[2] + corners[3]) / 4.0f;
-        PushMouse(SDL_MOUSEBUTTONDOWN, at);
-        PushMouse(SDL_MOUSEBUTTONUP, at);
-        Frame();
-    }
-
-    /// The shown buttons named `name` under an object named `parent`.
-    std::vector<engine::ui::Button*> ShownButtons(const std::string& parent, const std::string& name) {
-        std::vector<engine::ui::Button*> out;
-        for (engine::ui::Button* button : World().FindObjectsOfType<engine::ui::Button>()) {
-            const engine::Transform* above = button->GetTransform().Parent();
-            while (above && above->Owner().Name() != parent) above = above->Parent();
-            if (above && button->Owner().Name() == name && button->Owner().ActiveInHierarchy()) out.push_back(button);
-        }
-        return out;
-    }
-
-    engine::ui::Button* ShownButton(const std::string& parent, const std::string& name) {
-        const auto found = ShownButtons(parent, name);
-        EXPECT_LE(found.size(), 1u) << parent << '/' << name;
-        return found.empty() ? nullptr : found.front();
+        Click(*button);
     }
 
     /// A button of the lobby's own canvas.
@@ -184,12 +102,6 @@ protected:
         const auto* text = button.Owner().GetComponentInChildren<engine::ui::Text>();
         return text ? text->Content : std::string("<no text>");
     }
-
-    testsupport::TempFolder data{"ovandrel-lobby-window"};
-    std::optional<testsupport::ConsoleCapture> console;
-    std::optional<engine::sdl::Window> window;
-    std::optional<Program> program;
-    std::optional<engine::sdl::WindowedLoop> loop;
 };
 
 TEST_F(LobbyWindowTest, TheLobbyStartsWithTheCountersAndTheGiftButtonAndEveryScreenHidden) {
@@ -309,7 +221,7 @@ TEST_F(LobbyWindowTest, TheSettingsFlipEachSwitchAndCloseByTheirButton) {
     Click(ShownButton("SettingsUI", "CloseButton"));
     EXPECT_FALSE(Shown<progression::SettingsUI>());
     // Stored for the next start.
-    engine::PreferenceStore store(data.Path() / "data" / engine::PreferenceStore::FileName);
+    engine::PreferenceStore store(DataFolder() / engine::PreferenceStore::FileName);
     const std::string stored = store.GetString("GameSettingsModel");
     EXPECT_NE(stored.find(settings.SoundEnabled ? "\"SoundEnabled\":true" : "\"SoundEnabled\":false"),
               std::string::npos)
@@ -341,9 +253,9 @@ TEST_F(LobbyWindowTest, AGiftReadyAfterMovingTheClockOpensInItsWindowAndIsCollec
 }
 
 TEST_F(LobbyWindowTest, TheLicenceLinkOpensTheAgreementAndRemembersIt) {
-    const fs::path runs = data.Path() / "runs";
+    const fs::path runs = Folder() / "runs";
     fs::create_directories(runs);
-    const fs::path script = data.Path() / "record-opener";
+    const fs::path script = Folder() / "record-opener";
     std::ofstream(script) << "#!/bin/sh\necho \"$1\" > \"" << runs.string() << "/$$.part\"\nmv \"" << runs.string()
                           << "/$$.part\" \"" << runs.string() << "/$$\"\n";
     fs::permissions(script, fs::perms::owner_all);
