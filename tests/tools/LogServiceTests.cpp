@@ -279,10 +279,12 @@ TEST_F(LogServiceTest, TestModesFailTheWayTheClientMustSurvive) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["text"], "normal");
 
-    // Stopping ends the slow wait (otherwise this would take the whole delay), and a restart
-    // waits again.
+    // Stopping ends the slow wait and joins the handler, which then stores the message it held.
     _server->Stop();
     EXPECT_FALSE(_server->IsRunning());
+    const auto stored = _server->Service().Store().Find({});
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].text, "slow");
     EXPECT_THROW(_server->SetDelay(-1ms), UsageError);
 }
 
