@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,7 @@ TEST_F(LogServiceTest, AnswersEveryKindOfAddRequest) {
         {"number value", AddUrl, "{\"a\": 1\n}\n\nx", 400, "JSON string value was expected"},
         {"pairs on one line", AddUrl, "{\"a\": \"b\", \"c\": \"d\"\n}\n\nx", 400, "were expected at byte 9"},
         {"bad escape", AddUrl, "{\"a\": \"\\q\"\n}\n\nx", 400, "not a valid JSON string"},
+        {"lone surrogate escape", AddUrl, "{\"a\": \"\\ud800\"\n}\n\nx", 400, "not a valid JSON string"},
         {"raw tab in a string", AddUrl, "{\"a\": \"b\tc\"\n}\n\nx", 400, "not a valid JSON string"},
         {"unterminated string", AddUrl, "{\"a\": \"b", 400, "no closing quote"},
         {"not UTF-8", AddUrl, "{}\n\n\xff", 400, "not valid UTF-8"},
@@ -185,6 +187,30 @@ TEST_F(LogServiceTest, KeepsTheMessagesAcrossARestartOnTheSameFolder) {
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_EQ(logs[0]["text"], "second");
     EXPECT_GT(logs[0]["id"].get<std::int64_t>(), firstId);
+}
+
+TEST_F(LogServiceTest, MessagesPostedAtOnceAreAllKeptEachWithItsOwnId) {
+    constexpr int Senders = 6;
+    constexpr int PerSender = 20;
+    std::vector<std::vector<std::int64_t>> ids(Senders);
+    std::vector<std::thread> senders;
+    for (int s = 0; s < Senders; ++s) {
+        senders.emplace_back([&, s] {
+            auto client = Client();
+            for (int i = 0; i < PerSender; ++i) {
+                const auto result = client.Post(AddUrl, fmt::format("{{}}\n\n{} {}", s, i), "text/plain");
+                if (result && result->status == 200) ids[s].push_back(nlohmann::json::parse(result->body)["id"]);
+            }
+        });
+    }
+    for (auto& sender : senders) sender.join();
+
+    std::set<std::int64_t> answered;
+    for (const auto& mine : ids) answered.insert(mine.begin(), mine.end());
+    EXPECT_EQ(answered.size(), static_cast<std::size_t>(Senders * PerSender));
+    std::set<std::int64_t> listed;
+    for (const auto& log : List("/logs?limit=1000")) listed.insert(log["id"].get<std::int64_t>());
+    EXPECT_EQ(listed, answered);
 }
 
 TEST_F(LogServiceTest, ListsNewestFirstWithFilters) {

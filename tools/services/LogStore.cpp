@@ -20,6 +20,10 @@ constexpr const char* Schema =
     " project TEXT NOT NULL, type TEXT NOT NULL, uid TEXT NOT NULL, version TEXT NOT NULL,"
     " header TEXT NOT NULL, text TEXT NOT NULL, received INTEGER NOT NULL)";
 
+// The write-ahead log lets the pages read while a message is written, and a message costs one
+// sync of the log instead of two of the database.
+constexpr const char* Pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL";
+
 constexpr const char* InsertSql =
     "INSERT INTO logs (project, type, uid, version, header, text, received) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
@@ -111,6 +115,8 @@ LogStore::LogStore(const std::filesystem::path& dataDir) : _file(dataDir / FileN
         throw ServiceError(fmt::format("Cannot open the log store '{}': {}", _file.string(), reason));
     }
     sqlite3_busy_timeout(_database, 2000);
+    // Speed only: a file system without the write-ahead log keeps the default journal.
+    sqlite3_exec(_database, Pragmas, nullptr, nullptr, nullptr);
 }
 
 LogStore::~LogStore() { sqlite3_close_v2(_database); }
