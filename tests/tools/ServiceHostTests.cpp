@@ -44,6 +44,10 @@ public:
         server.Get("/ping", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("pong", "text/plain");
         });
+        server.Post("/size", [this](const httplib::Request& request, httplib::Response& response) {
+            ++posts;
+            response.set_content(std::to_string(request.body.size()), "text/plain");
+        });
     }
     void Started() override { ++starts; }
     void Stopping() override { ++stops; }
@@ -51,6 +55,7 @@ public:
     std::atomic<int> registrations{0};
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
+    std::atomic<int> posts{0};
 };
 
 std::string GetBody(int port, const std::string& target, int* status = nullptr) {
@@ -177,6 +182,24 @@ TEST(ServiceHost, RunBlocksUntilStopFromAnotherThread) {
     host.Stop();
     runner.join();
     EXPECT_TRUE(returned);
+}
+
+TEST(ServiceHostLimits, ABodyPastTheLimitIsRefusedBeforeAnyServiceSeesIt) {
+    ServiceHost host;
+    auto ping = std::make_shared<PingService>();
+    host.Add(ping);
+    host.Start();
+    httplib::Client client("127.0.0.1", host.Port());
+    client.set_read_timeout(10s);
+    client.set_write_timeout(10s);
+    const auto atLimit = client.Post("/size", std::string(ServiceHost::MaxRequestBodyBytes, 'x'), "text/plain");
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->status, 200);
+    EXPECT_EQ(atLimit->body, std::to_string(ServiceHost::MaxRequestBodyBytes));
+    const auto over = client.Post("/size", std::string(ServiceHost::MaxRequestBodyBytes + 1, 'x'), "text/plain");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->status, 413);
+    EXPECT_EQ(ping->posts, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "services/ServiceErrors.h"
 #include "services/ServicesOptions.h"
+#include "support/EnvironmentGuard.h"
 
 namespace services {
 namespace {
@@ -23,6 +24,32 @@ TEST(ServicesOptions, ReadsEveryFlag) {
     EXPECT_EQ(options.config.mode, ConfigMode::Slow);
     EXPECT_EQ(options.config.delay, 250ms);
     EXPECT_EQ(options.config.projects, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(options.logs.delay, 250ms);  // one delay for both slow modes
+
+    const auto logs = ParseServicesOptions({"--config", "a", "--data-dir", "/tmp/logs", "--log-mode", "drop",
+                                            "--log-project", "A", "--log-project", "B"})
+                          .logs;
+    EXPECT_EQ(logs.dataDir, "/tmp/logs");
+    EXPECT_EQ(logs.mode, LogMode::Drop);
+    EXPECT_EQ(logs.projects, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(ServicesOptions, TheLogsGoUnderTheUsersDataHomeByDefault) {
+    testsupport::EnvironmentGuard guard({"XDG_DATA_HOME", "HOME"});
+    testsupport::EnvironmentGuard::Set("XDG_DATA_HOME", "/data/home");
+    testsupport::EnvironmentGuard::Set("HOME", "/home/dev");
+    const auto logs = ParseServicesOptions({"--config", "a"}).logs;
+    EXPECT_EQ(logs.dataDir, "/data/home/ovandrel-services");
+    EXPECT_EQ(logs.projects, std::vector<std::string>{"ZuqOvandrel"});
+    EXPECT_EQ(logs.mode, LogMode::Normal);
+    EXPECT_EQ(logs.maxBodyBytes, 2048000u);
+    // A data home that is not absolute is ignored, as is an unset one.
+    testsupport::EnvironmentGuard::Set("XDG_DATA_HOME", "relative");
+    EXPECT_EQ(DefaultDataDir(), "/home/dev/.local/share/ovandrel-services");
+    testsupport::EnvironmentGuard::Set("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(DefaultDataDir(), "/home/dev/.local/share/ovandrel-services");
+    testsupport::EnvironmentGuard::Set("HOME", std::nullopt);
+    EXPECT_EQ(DefaultDataDir(), "ovandrel-services-data");
 }
 
 TEST(ServicesOptions, DefaultsWhenOnlyTheFileIsGiven) {
@@ -40,6 +67,7 @@ TEST(ServicesOptions, HelpNeedsNothingElse) {
     EXPECT_TRUE(ParseServicesOptions({"--help"}).help);
     EXPECT_TRUE(ParseServicesOptions({"--port", "1", "--help", "--bogus"}).help);
     EXPECT_THAT(ServicesUsage(), HasSubstr("--delay-ms"));
+    EXPECT_THAT(ServicesUsage(), HasSubstr("--data-dir DIR"));
 }
 
 TEST(ServicesOptions, RejectsBadCommandLines) {
@@ -62,6 +90,10 @@ TEST(ServicesOptions, RejectsBadCommandLines) {
         {{"--config", "a", "--project", ""}, "--project needs a project ident"},
         {{"--config", "a", "--project"}, "--project needs a value"},
         {{"--config", "a", "--verbose"}, "Unknown argument '--verbose'"},
+        {{"--config", "a", "--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--config", "a", "--data-dir"}, "--data-dir needs a value"},
+        {{"--config", "a", "--log-mode", "malformed"}, "--log-mode must be"},
+        {{"--config", "a", "--log-project", ""}, "--log-project needs a project name"},
         {{"--config", "a", "extra"}, "Unknown argument 'extra'"},
     };
     for (const Case& c : cases) {

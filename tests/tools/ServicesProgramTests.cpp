@@ -113,7 +113,8 @@ protected:
 
 TEST_P(ServicesProgram, AnnouncesItsPortServesTheFileAndStopsCleanlyOnASignal) {
     const auto file = _folder.Write("answer.json", R"({"data": {}})");
-    RunningProgram program({"--port", "0", "--config", file.string(), "--project", "Alpha"});
+    RunningProgram program({"--port", "0", "--config", file.string(), "--project", "Alpha", "--data-dir",
+                            (_folder.Path() / "data").string()});
     ASSERT_TRUE(program.Spawned());
     const auto line = program.FirstLine();
     ASSERT_TRUE(line);
@@ -138,6 +139,33 @@ TEST_P(ServicesProgram, AnnouncesItsPortServesTheFileAndStopsCleanlyOnASignal) {
 
     EXPECT_EQ(program.Signal(GetParam()), 0);
     EXPECT_FALSE(client.Get("/prodconfig/download/?projectIdent=Alpha"));
+}
+
+TEST_P(ServicesProgram, StoresTheGamesLogsInItsDataFolder) {
+    const auto file = _folder.Write("answer.json", R"({"data": {}})");
+    const auto data = _folder.Path() / "logs" / "here";
+    RunningProgram program({"--port", "0", "--config", file.string(), "--data-dir", data.string()});
+    ASSERT_TRUE(program.Spawned());
+    const auto line = program.FirstLine();
+    ASSERT_TRUE(line);
+    const int port = std::stoi(line->substr(line->rfind(':') + 1));
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(2s);
+    const auto added = client.Post("/addlog?v=2&project=ZuqOvandrel&type=Boom&uid=u7",
+                                   "{\"logtype\": \"Error\"\n}\n\nBoom\ntrace", "text/plain");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->status, 200) << added->body;
+    const auto listed = client.Get("/logs?uid=u7");
+    ASSERT_TRUE(listed);
+    EXPECT_THAT(listed->body, HasSubstr(R"("text":"Boom\ntrace")"));
+    EXPECT_THAT(listed->body, HasSubstr(R"("type":"Boom")"));
+    const auto page = client.Get("/logs/page");
+    ASSERT_TRUE(page);
+    EXPECT_THAT(page->body, HasSubstr("Boom"));
+    EXPECT_TRUE(std::filesystem::exists(data / "logs.sqlite3"));
+
+    EXPECT_EQ(program.Signal(GetParam()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ServicesProgram, ::testing::Values(SIGINT, SIGTERM));

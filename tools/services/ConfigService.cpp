@@ -28,11 +28,6 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     return std::move(content).str();
 }
 
-void AnswerText(httplib::Response& response, int status, const std::string& text) {
-    response.status = status;
-    response.set_content(text + "\n", "text/plain");
-}
-
 void CheckProjects(const std::vector<std::string>& projects) {
     if (projects.empty()) throw UsageError("At least one project ident is required");
     for (const auto& project : projects) {
@@ -96,16 +91,11 @@ void ConfigService::Register(httplib::Server& server) {
 }
 
 void ConfigService::Started() {
-    std::lock_guard lock(_mutex);
-    _stopping = false;
+    _slowWait.Started();
 }
 
 void ConfigService::Stopping() {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-    }
-    _wake.notify_all();
+    _slowWait.Stopping();
 }
 
 ConfigSettings ConfigService::Settings() const {
@@ -145,11 +135,6 @@ bool ConfigService::IsKnownProject(const std::string& project) const {
     return std::find(_settings.projects.begin(), _settings.projects.end(), project) != _settings.projects.end();
 }
 
-void ConfigService::WaitDelay(std::chrono::milliseconds delay) {
-    std::unique_lock lock(_mutex);
-    _wake.wait_for(lock, delay, [this] { return _stopping; });
-}
-
 void ConfigService::AnswerDownload(const std::string& project, bool hasAllParameters, httplib::Response& response) {
     if (!hasAllParameters) {
         AnswerText(response, 404, "Missing parameter: the project and, on /getconfig, the configName are required");
@@ -169,7 +154,7 @@ void ConfigService::AnswerDownload(const std::string& project, bool hasAllParame
             response.set_content(MalformedBody, "application/json");
             return;
         case ConfigMode::Slow:
-            WaitDelay(settings.delay);
+            _slowWait.Wait(settings.delay);
             break;
         case ConfigMode::Normal:
             break;

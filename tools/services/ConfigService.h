@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "services/Service.h"
+#include "services/TestModes.h"
 
 namespace httplib {
 struct Request;
@@ -93,13 +93,10 @@ public:
 private:
     void AnswerDownload(const std::string& project, bool hasAllParameters, httplib::Response& response);
     bool IsKnownProject(const std::string& project) const;
-    /// Waits the slow mode's delay; returns early when the host stops.
-    void WaitDelay(std::chrono::milliseconds delay);
 
     mutable std::mutex _mutex;
     ConfigSettings _settings;
-    std::condition_variable _wake;
-    bool _stopping = false;
+    StoppableDelay _slowWait;
 };
 
 }  // namespace services

@@ -39,6 +39,7 @@ void ServiceHost::Start() {
     auto server = std::make_unique<httplib::Server>();
     server->set_keep_alive_timeout(1);
     server->set_tcp_nodelay(true);
+    server->set_payload_max_length(MaxRequestBodyBytes);
     // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a second
     // server share a port that is in use instead of failing to bind it.
     server->set_socket_options([](socket_t socket) {

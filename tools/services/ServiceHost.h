@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,9 @@ class ServiceHost {
 public:
     /// The only address the host listens on.
     static constexpr const char* LoopbackAddress = "127.0.0.1";
+    /// The largest request body the host reads; a longer one is skipped unread into memory and
+    /// answered 413 before any service sees it. Services with smaller limits check their own.
+    static constexpr std::size_t MaxRequestBodyBytes = 64u * 1024u * 1024u;
 
     /// A host for `port` (0 to 65535; 0 means any free port). Other values raise `UsageError`.
     explicit ServiceHost(int port = 0);

@@ -28,6 +28,7 @@ long long ParseNumber(const std::string& flag, const std::string& text, long lon
 ServicesOptions ParseServicesOptions(const std::vector<std::string>& arguments) {
     ServicesOptions options;
     bool projectsGiven = false;
+    bool logProjectsGiven = false;
     bool configGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& flag = arguments[i];
@@ -53,12 +54,29 @@ ServicesOptions ParseServicesOptions(const std::vector<std::string>& arguments) 
             options.config.mode = *mode;
         } else if (flag == "--delay-ms") {
             options.config.delay = std::chrono::milliseconds(ParseNumber(flag, value(), 0, 3'600'000));
+            options.logs.delay = options.config.delay;
         } else if (flag == "--project") {
             const std::string& project = value();
             if (project.empty()) throw UsageError("--project needs a project ident");
             if (!projectsGiven) options.config.projects.clear();
             projectsGiven = true;
             options.config.projects.push_back(project);
+        } else if (flag == "--data-dir") {
+            const std::string& folder = value();
+            if (folder.empty()) throw UsageError("--data-dir needs a folder");
+            options.logs.dataDir = folder;
+        } else if (flag == "--log-mode") {
+            const std::string& name = value();
+            const auto mode = ParseLogMode(name);
+            if (!mode)
+                throw UsageError(fmt::format("--log-mode must be normal, error500, slow or drop (got '{}')", name));
+            options.logs.mode = *mode;
+        } else if (flag == "--log-project") {
+            const std::string& project = value();
+            if (project.empty()) throw UsageError("--log-project needs a project name");
+            if (!logProjectsGiven) options.logs.projects.clear();
+            logProjectsGiven = true;
+            options.logs.projects.push_back(project);
         } else {
             throw UsageError(fmt::format("Unknown argument '{}' (see --help)", flag));
         }
@@ -73,13 +91,21 @@ std::string ServicesUsage() {
            "Local development services of Ovandrel, on http://127.0.0.1 only.\n"
            "Configuration: GET /getconfig?projectname=P&configName=C and\n"
            "GET /prodconfig/download/?projectIdent=P answer FILE (read again on every request).\n"
+           "Remote log: POST /addlog?v=2&project=P&type=T&uid=U stores the game's messages in\n"
+           "DIR/logs.sqlite3; GET /logs lists them as JSON (filters project, type, uid, since in\n"
+           "Unix milliseconds, limit), GET /logs/page or / as a page that reloads itself.\n"
            "\n"
            "  --port N          port to listen on, 0 for any free port (default 8085)\n"
            "  --config FILE     the complete configuration answer to serve (required)\n"
            "  --mode M          normal, error500 (always 500), malformed (200, not JSON) or\n"
            "                    slow (normal after --delay-ms); default normal\n"
-           "  --delay-ms N      delay of the slow mode in milliseconds (default 5000)\n"
+           "  --delay-ms N      delay of the slow modes in milliseconds (default 5000)\n"
            "  --project IDENT   a project that gets an answer; repeatable (default Ovandrel)\n"
+           "  --data-dir DIR    folder of the remote log's store, created when missing (default\n"
+           "                    $XDG_DATA_HOME/ovandrel-services or ~/.local/share/ovandrel-services)\n"
+           "  --log-mode M      normal, error500 (always 500), slow (normal after --delay-ms) or\n"
+           "                    drop (the answer is cut off); default normal\n"
+           "  --log-project P   a project whose logs are taken; repeatable (default ZuqOvandrel)\n"
            "  --help            this text\n";
 }
 

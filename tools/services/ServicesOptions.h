@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/ConfigService.h"
+#include "services/LogService.h"
 
 namespace services {
 
@@ -15,6 +16,8 @@ struct ServicesOptions {
     int port = 8085;
     /// The configuration service's settings (file, projects, mode, delay).
     ConfigSettings config;
+    /// The remote log service's settings (data folder, projects, mode, delay).
+    LogSettings logs;
     /// Whether `--help` was given (the rest is then not checked).
     bool help = false;
 };

@@ -12,6 +12,7 @@
 
 #include "services/ConfigService.h"
 #include "services/EulaService.h"
+#include "services/LogService.h"
 #include "services/ServiceErrors.h"
 #include "services/ServiceHost.h"
 #include "services/ServicesOptions.h"
@@ -41,12 +42,18 @@ int main(int argc, char** argv) {
         services::ServiceHost host(options.port);
         host.Add(std::make_shared<services::ConfigService>(options.config));
         host.Add(std::make_shared<services::EulaService>());
+        const auto logs = std::make_shared<services::LogService>(options.logs);
+        host.Add(logs);
         host.Start();
         std::cout << fmt::format("ovandrel-services listening on {}", host.BaseUrl()) << std::endl;
         std::cerr << fmt::format("config: serving '{}' in mode {}", options.config.configFile.string(),
                                  services::ConfigModeName(options.config.mode))
                   << std::endl;
         std::cerr << fmt::format("eula: serving the licence page at {}{}", host.BaseUrl(), services::EulaService::Path)
+                  << std::endl;
+        std::cerr << fmt::format("logs: storing in '{}' in mode {}; see {}{}", logs->Store().File().string(),
+                                 services::LogModeName(options.logs.mode), host.BaseUrl(),
+                                 services::LogService::PagePath)
                   << std::endl;
 
         int received = 0;

@@ -1,0 +1,162 @@
+#include "services/LogStore.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <system_error>
+
+#include "services/ServiceErrors.h"
+
+namespace services {
+
+namespace {
+
+constexpr const char* Schema =
+    "CREATE TABLE IF NOT EXISTS logs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " project TEXT NOT NULL, type TEXT NOT NULL, uid TEXT NOT NULL, version TEXT NOT NULL,"
+    " header TEXT NOT NULL, text TEXT NOT NULL, received INTEGER NOT NULL)";
+
+// The write-ahead log lets the pages read while a message is written, and a message costs one
+// sync of the log instead of two of the database.
+constexpr const char* Pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL";
+
+constexpr const char* InsertSql =
+    "INSERT INTO logs (project, type, uid, version, header, text, received) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+
+// A filter value bound as NULL does not filter.
+constexpr const char* SelectSql =
+    "SELECT id, project, type, uid, version, header, text, received FROM logs"
+    " WHERE (?1 IS NULL OR project = ?1) AND (?2 IS NULL OR type = ?2) AND (?3 IS NULL OR uid = ?3)"
+    " AND (?4 IS NULL OR received >= ?4) ORDER BY id DESC LIMIT ?5";
+
+/// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* database, const char* sql) : _database(database) {
+        if (sqlite3_prepare_v2(database, sql, -1, &_statement, nullptr) != SQLITE_OK) Fail("prepare");
+    }
+    ~Statement() { sqlite3_finalize(_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void Bind(int index, const std::string& text) {
+        Check(sqlite3_bind_text(_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    }
+    void Bind(int index, const std::optional<std::string>& text) {
+        if (text) {
+            Bind(index, *text);
+        } else {
+            Check(sqlite3_bind_null(_statement, index));
+        }
+    }
+    void Bind(int index, std::optional<std::int64_t> number) {
+        Check(number ? sqlite3_bind_int64(_statement, index, *number) : sqlite3_bind_null(_statement, index));
+    }
+    /// Runs a step; true while there is a row.
+    bool Step() {
+        const int status = sqlite3_step(_statement);
+        if (status == SQLITE_ROW) return true;
+        if (status != SQLITE_DONE) Fail("run");
+        return false;
+    }
+    std::string Text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+        return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)))
+                    : std::string();
+    }
+    std::int64_t Number(int column) const { return sqlite3_column_int64(_statement, column); }
+
+private:
+    void Check(int status) const {
+        if (status != SQLITE_OK) Fail("bind");
+    }
+    [[noreturn]] void Fail(const char* what) const {
+        throw ServiceError(fmt::format("The log store cannot {} a statement: {}", what, sqlite3_errmsg(_database)));
+    }
+
+    sqlite3* _database;
+    sqlite3_stmt* _statement = nullptr;
+};
+
+std::string HeaderJson(const LogHeader& header) {
+    nlohmann::json pairs = nlohmann::json::array();
+    for (const auto& [key, value] : header) pairs.push_back({key, value});
+    return pairs.dump();
+}
+
+LogHeader HeaderFromJson(const std::string& text) {
+    LogHeader header;
+    for (const auto& pair : nlohmann::json::parse(text)) {
+        header.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
+    }
+    return header;
+}
+
+}  // namespace
+
+LogStore::LogStore(const std::filesystem::path& dataDir) : _file(dataDir / FileName) {
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    if (error) {
+        throw ServiceError(fmt::format("Cannot create the data folder '{}': {}", dataDir.string(), error.message()));
+    }
+    const int opened = sqlite3_open_v2(_file.c_str(), &_database,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    char* message = nullptr;
+    if (opened != SQLITE_OK || sqlite3_exec(_database, Schema, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message ? message : (_database ? sqlite3_errmsg(_database) : "out of memory");
+        sqlite3_free(message);
+        sqlite3_close_v2(_database);
+        _database = nullptr;
+        throw ServiceError(fmt::format("Cannot open the log store '{}': {}", _file.string(), reason));
+    }
+    sqlite3_busy_timeout(_database, 2000);
+    // Speed only: a file system without the write-ahead log keeps the default journal.
+    sqlite3_exec(_database, Pragmas, nullptr, nullptr, nullptr);
+}
+
+LogStore::~LogStore() { sqlite3_close_v2(_database); }
+
+std::int64_t LogStore::Add(const StoredLog& log) {
+    std::lock_guard lock(_mutex);
+    Statement insert(_database, InsertSql);
+    insert.Bind(1, log.project);
+    insert.Bind(2, log.type);
+    insert.Bind(3, log.uid);
+    insert.Bind(4, log.version);
+    insert.Bind(5, HeaderJson(log.header));
+    insert.Bind(6, log.text);
+    insert.Bind(7, std::optional<std::int64_t>(log.receivedMs));
+    insert.Step();
+    return sqlite3_last_insert_rowid(_database);
+}
+
+std::vector<StoredLog> LogStore::Find(const LogFilter& filter) const {
+    std::lock_guard lock(_mutex);
+    Statement select(_database, SelectSql);
+    select.Bind(1, filter.project);
+    select.Bind(2, filter.type);
+    select.Bind(3, filter.uid);
+    select.Bind(4, filter.sinceMs);
+    select.Bind(5, std::optional<std::int64_t>(filter.limit));
+    std::vector<StoredLog> logs;
+    while (select.Step()) {
+        StoredLog log;
+        log.id = select.Number(0);
+        log.project = select.Text(1);
+        log.type = select.Text(2);
+        log.uid = select.Text(3);
+        log.version = select.Text(4);
+        log.header = HeaderFromJson(select.Text(5));
+        log.text = select.Text(6);
+        log.receivedMs = select.Number(7);
+        logs.push_back(std::move(log));
+    }
+    return logs;
+}
+
+}  // namespace services
