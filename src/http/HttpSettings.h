@@ -17,6 +17,13 @@ struct HttpSettings {
 
     /// The time limit of each request; none by default.
     std::optional<std::chrono::microseconds> RequestTimeout;
+
+    /// The limit in the engine's terms: whole seconds, truncated (1.9 s gives 1), 0 for none
+    /// (which is also what anything below a second gives).
+    int TimeoutSeconds() const noexcept {
+        if (!RequestTimeout) return 0;
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(*RequestTimeout).count());
+    }
 };
 
 }  // namespace http

@@ -1,6 +1,5 @@
 #include "http/WebRequestConnection.h"
 
-#include <chrono>
 #include <exception>
 #include <vector>
 
@@ -83,10 +82,7 @@ std::shared_ptr<engine::WebRequest> WebRequestConnection::ConstructWebRequest(co
             webRequest->SetUploadData(content.Bytes(), type ? *type : "application/octet-stream");
         }
     }
-    if (_settings.RequestTimeout) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*_settings.RequestTimeout);
-        webRequest->SetTimeoutSeconds(static_cast<int>(seconds.count()));
-    }
+    if (_settings.RequestTimeout) webRequest->SetTimeoutSeconds(_settings.TimeoutSeconds());
     return webRequest;
 }
 

@@ -72,8 +72,18 @@ TEST(HttpResponse, SuccessIsTwoHundredToTwoNinetyNine) {
         response.StatusCode = code;
         EXPECT_EQ(response.IsSuccessStatusCode(), success) << code;
     }
+}
+
+TEST(HttpSettings, TheEngineGetsWholeSecondsAndNothingBelowOne) {
+    using namespace std::chrono_literals;
     EXPECT_FALSE(HttpSettings().RequestTimeout.has_value());
-    EXPECT_EQ(HttpSettings::DefaultTimeout, std::chrono::seconds(60));
+    EXPECT_EQ(HttpSettings().TimeoutSeconds(), 0);
+    EXPECT_EQ(HttpSettings::DefaultTimeout, 60s);
+    const std::vector<std::pair<std::chrono::microseconds, int>> cases = {
+        {0ms, 0}, {500ms, 0}, {999'999us, 0}, {1s, 1}, {1900ms, 1}, {60s, 60}, {-1500ms, -1}};
+    for (const auto& [timeout, seconds] : cases) {
+        EXPECT_EQ(HttpSettings(timeout).TimeoutSeconds(), seconds) << timeout.count();
+    }
 }
 
 }  // namespace
