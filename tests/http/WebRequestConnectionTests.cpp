@@ -307,11 +307,13 @@ TEST_F(WebRequestConnectionTest, AContinuationMayDisposeTheConnectionWhileItCanc
 }
 
 TEST_F(WebRequestConnectionTest, ATokenOutlivingTheConnectionIsHarmless) {
+    // On the heap, so that a callable left on the token would touch freed memory.
+    auto connection = std::make_unique<WebRequestConnection>();
     CancellationTokenSource source;
-    const Task finished = _connection->RegisterRequest(Get(Url("/status/200")), source.Token());
+    const Task finished = connection->RegisterRequest(Get(Url("/status/200")), source.Token());
     ASSERT_TRUE(Ends(finished));
-    const Task inFlight = _connection->RegisterRequest(Get(Url("/held")), source.Token());
-    _connection.reset();  // cancels what is in flight
+    const Task inFlight = connection->RegisterRequest(Get(Url("/held")), source.Token());
+    connection.reset();  // cancels what is in flight
     EXPECT_TRUE(IsCancelled(inFlight));
     source.Cancel();
     EXPECT_EQ(finished.Status(), KiwoTaskStatus::Resolved);
