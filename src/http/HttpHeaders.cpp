@@ -17,9 +17,8 @@ std::string_view Trim(std::string_view text) noexcept {
 }  // namespace
 
 bool HttpHeaders::EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool HttpHeaders::IsToken(std::string_view name) noexcept {
@@ -31,10 +30,17 @@ bool HttpHeaders::IsToken(std::string_view name) noexcept {
 }
 
 bool HttpHeaders::IsContentHeader(std::string_view name) noexcept {
-    static constexpr std::array<std::string_view, 11> names = {
-        "Allow",         "Content-Disposition", "Content-Encoding", "Content-Language",
-        "Content-Length", "Content-Location",   "Content-MD5",      "Content-Range",
-        "Content-Type",   "Expires",            "Last-Modified"};
+    static constexpr std::array<std::string_view, 11> names = {"Allow",
+                                                               "Content-Disposition",
+                                                               "Content-Encoding",
+                                                               "Content-Language",
+                                                               "Content-Length",
+                                                               "Content-Location",
+                                                               "Content-MD5",
+                                                               "Content-Range",
+                                                               "Content-Type",
+                                                               "Expires",
+                                                               "Last-Modified"};
     return std::any_of(names.begin(), names.end(), [name](std::string_view n) { return EqualsIgnoreCase(n, name); });
 }
 
@@ -103,7 +109,8 @@ std::optional<MediaTypeHeaderValue> MediaTypeHeaderValue::Parse(std::string_view
         if (parameter.empty()) continue;
         const std::size_t equals = parameter.find('=');
         std::string_view name = Trim(parameter.substr(0, equals));
-        std::string_view value = equals == std::string_view::npos ? std::string_view() : Trim(parameter.substr(equals + 1));
+        std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : Trim(parameter.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         result.Parameters.emplace_back(std::string(name), std::string(value));
     }

@@ -11,8 +11,8 @@ namespace http {
 using namespace tasks;
 
 const std::vector<std::string_view> HttpUtils::_stringContentTypes = {
-    "application/json", "application/ld+json", "application/xml", "text/css",  "text/csv",
-    "text/html",        "text/javascript(obsolete)",             "text/plain", "text/xml"};
+    "application/json", "application/ld+json",       "application/xml", "text/css", "text/csv",
+    "text/html",        "text/javascript(obsolete)", "text/plain",      "text/xml"};
 
 namespace {
 
@@ -145,8 +145,10 @@ std::string HttpUtils::ContentAsText(const HttpContent& content) {
     if (charset == "utf-16" || charset == "utf-16le" || charset == "unicode") return FromUtf16(bytes, false);
     if (charset == "utf-16be") return FromUtf16(bytes, true);
     if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "ascii") {
+        // Latin-1 bytes are their code points; ASCII has nothing above 0x7F.
+        const bool ascii = charset.find("ascii") != std::string::npos;
         std::string out;
-        for (const std::uint8_t byte : bytes) AppendUtf8(out, charset.find("ascii") != std::string::npos && byte > 0x7F ? U'?' : byte);
+        for (const std::uint8_t byte : bytes) AppendUtf8(out, ascii && byte > 0x7F ? U'?' : byte);
         return out;
     }
     std::size_t start = 0;
@@ -249,7 +251,8 @@ bool HttpUtils::HasByteContent(const HttpResponse* response) {
         if (header != response->Headers.end() && !header->second.empty()) mediaType = header->second.front();
     }
     if (!mediaType.empty()) {
-        return std::find(_stringContentTypes.begin(), _stringContentTypes.end(), mediaType) == _stringContentTypes.end();
+        return std::find(_stringContentTypes.begin(), _stringContentTypes.end(), mediaType) ==
+               _stringContentTypes.end();
     }
     return !response->Content->IsTextContent();
 }
@@ -314,7 +317,8 @@ HttpUtils::QueryPairs HttpUtils::ParseQueryString(std::string_view queryString) 
     return pairs;
 }
 
-std::optional<std::map<std::string, std::string>> HttpUtils::ParseQueryStringToDictionary(std::string_view queryString) {
+std::optional<std::map<std::string, std::string>> HttpUtils::ParseQueryStringToDictionary(
+    std::string_view queryString) {
     const QueryPairs pairs = ParseQueryString(queryString);
     if (pairs.empty()) return std::nullopt;
     std::map<std::string, std::string> map;

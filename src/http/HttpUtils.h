@@ -52,7 +52,8 @@ public:
     /// Adds each header to the request headers without validation and, when the request has a
     /// body, to its content headers the same way (each lands where it is accepted).
     static void AddHeaders(const HttpRequestPtr& request, const std::optional<QueryPairs>& headers);
-    static void AddHeaders(const HttpRequestPtr& request, const std::optional<std::map<std::string, std::string>>& headers);
+    static void AddHeaders(const HttpRequestPtr& request,
+                           const std::optional<std::map<std::string, std::string>>& headers);
 
     /// The pairs as key "=" value joined with "&", in order; with `uriEscape` key and value are
     /// percent-escaped first. Absent pairs give empty text.

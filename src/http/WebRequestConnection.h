@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "engine/net/WebRequest.h"
 #include "http/HttpRequest.h"

@@ -20,9 +20,11 @@ TEST(HttpHeaders, EachHeaderLandsInTheCollectionThatAcceptsIt) {
         bool inContent;
     };
     const std::vector<Case> cases = {
-        {"Server", true, false},     {"content-type", false, true}, {"Content-Length", false, true},
-        {"Expires", false, true},    {"X-Trace", true, false},      {"ContentType", true, false},
-        {"Bad Name", false, false},  {"", false, false},            {"a:b", false, false},
+        {"Server", true, false},         {"content-type", false, true},
+        {"Content-Length", false, true}, {"Expires", false, true},
+        {"X-Trace", true, false},        {"ContentType", true, false},
+        {"Bad Name", false, false},      {"", false, false},
+        {"a:b", false, false},
     };
     for (const auto& c : cases) {
         HttpHeaders message(HttpHeadersKind::Response);

@@ -71,7 +71,8 @@ TEST(HttpUtilsQuery, AddQueryAppendsEscapedPairsAndAddQueryUniqueReplacesKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri + (c.unique ? " unique" : ""));
-        const std::string uri = c.unique ? HttpUtils::AddQueryUnique(c.uri, c.input) : HttpUtils::AddQuery(c.uri, c.input);
+        const std::string uri =
+            c.unique ? HttpUtils::AddQueryUnique(c.uri, c.input) : HttpUtils::AddQuery(c.uri, c.input);
         EXPECT_EQ(uri, c.expected);
         auto request = std::make_shared<HttpRequest>(HttpMethod::Get(), c.uri);
         c.unique ? HttpUtils::AddQueryUnique(request, c.input) : HttpUtils::AddQuery(request, c.input);

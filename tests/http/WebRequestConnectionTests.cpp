@@ -13,10 +13,10 @@
 #include "engine/net/WebRequestSystem.h"
 #include "http/HttpUtils.h"
 #include "http/WebRequestConnection.h"
-#include "tasks/Tasks.h"
 #include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
 #include "support/LoopbackServer.h"
+#include "tasks/Tasks.h"
 #include "util/Errors.h"
 
 // The connection against a loopback server, its web requests run by a system of the test's own
@@ -62,10 +62,11 @@ protected:
         });
         // Promises ten bytes, sends five and hangs up.
         server.Get("/drop", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(10, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset == 0) return sink.write("01234", 5);
-                return false;
-            });
+            response.set_content_provider(10, "text/plain",
+                                          [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) return sink.write("01234", 5);
+                                              return false;
+                                          });
         });
         ASSERT_TRUE(_http.Start());
     }
