@@ -307,6 +307,18 @@ TEST_F(WebRequestConnectionTest, AContinuationMayDisposeTheConnectionWhileItCanc
     EXPECT_EQ(_system->ActiveCount(), 0u);
 }
 
+TEST_F(WebRequestConnectionTest, AContinuationMaySendTheNextRequestFromTheCompletion) {
+    Task second;
+    const Task first = _connection->RegisterRequest(Get(Url("/status/201")), {});
+    first.Done([&] { second = _connection->RegisterRequest(Get(Url("/status/202")), {}); });
+    ASSERT_TRUE(Ends(first));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(Ends(second));
+    ASSERT_EQ(second.Status(), KiwoTaskStatus::Resolved);
+    EXPECT_EQ(second.Result()->StatusCode, 202);
+    EXPECT_EQ(_connection->ExecutingCount(), 0u);
+}
+
 TEST_F(WebRequestConnectionTest, ATokenOutlivingTheConnectionIsHarmless) {
     // On the heap, so that a callable left on the token would touch freed memory.
     auto connection = std::make_unique<WebRequestConnection>();
