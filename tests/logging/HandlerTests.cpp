@@ -354,6 +354,26 @@ TEST_F(EngineLogHandlerTest, ManagerMessagesGoToTheConsoleOnceAndNotBack) {
     EXPECT_EQ(Kept(*memory).back(), "Engine|Warning|after");
 }
 
+TEST_F(EngineLogHandlerTest, AFileHandlerThatCanNotWriteReportsOnceThroughTheMirror) {
+    TempFolder folder;
+    const fs::path blocked = folder.Write("not a folder", "");  // files can not be made under a file
+    auto files =
+        std::make_shared<FileLogHandler>(std::make_shared<FileLogHandler::Settings>(blocked, "game", "h", 10, 2));
+    Manager().RegisterLogHandler(files);
+    for (int i = 0; i < 3; ++i) Manager().Log("Net", LogLevel::Info, "m" + std::to_string(i));
+
+    // The one error went to the console and, as the engine's, to the handlers; nothing loops.
+    const auto errors = console.Of(engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("game_0.log"), std::string::npos) << errors[0];
+    EXPECT_EQ(console.Of(engine::LogType::Log),
+              (std::vector<std::string>{"[Info] [Net]: m0", "[Info] [Net]: m1", "[Info] [Net]: m2"}));
+    const auto kept = Kept(*memory);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_TRUE(kept[0].starts_with("Engine|Error|" + errors[0] + "\n")) << kept[0];
+    EXPECT_EQ(kept[3], "Net|Info|m2");
+}
+
 TEST(EngineLogHandlerMappingTest, LevelsAndConsoleTypesMapBothWays) {
     using engine::LogType;
     EXPECT_EQ(EngineLogHandler::LevelToType(LogLevel::Undefined), LogType::Log);
