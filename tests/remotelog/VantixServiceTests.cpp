@@ -195,6 +195,7 @@ TEST_F(VantixForwarding, AFailedSendIsLostWithoutALineAndNothingFollowsIt) {
         {"the service is down", "http://127.0.0.1:" + std::to_string(closedPort) + "/addlog", 200},
         {"the service answers 500", _intake.Url("/addlog"), 500},
         {"the service answers 404", _intake.Url("/addlog"), 404},
+        {"the line is over the size limit", _intake.Url("/addlog"), 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +203,17 @@ TEST_F(VantixForwarding, AFailedSendIsLostWithoutALineAndNothingFollowsIt) {
         const std::size_t receivedBefore = ReceivedSoFar().size();
         VantixService& service = Start(c.url);
         _log.lines.clear();
-        ConsoleLog::Error("the only error");
+        const bool tooLong = c.name == cases.back().name;
+        const std::string error =
+            tooLong ? std::string(static_cast<std::size_t>(VantixService::MaxLogSize), 'x') : "the only error";
+        ConsoleLog::Error(error);
         ASSERT_TRUE(RunUntilIdle());
         _engine->RunFrames(20);
         EXPECT_EQ(service.Statistics().Sent, 1u);
         EXPECT_EQ(service.Statistics().Failed, 1u);
         EXPECT_EQ(service.InFlight() + service.Queued(), 0u);
-        EXPECT_EQ(_log.Messages(), std::vector<std::string>{"the only error"}) << "the failure logs nothing";
-        EXPECT_LE(ReceivedSoFar().size() - receivedBefore, 1u);
+        EXPECT_EQ(_log.Messages(), std::vector<std::string>{error}) << "the failure logs nothing";
+        EXPECT_EQ(ReceivedSoFar().size() - receivedBefore, c.status == 200 ? 0u : 1u);
         _service.reset();
     }
 }
