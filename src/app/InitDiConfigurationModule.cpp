@@ -5,6 +5,7 @@
 #include "progression/PlayerModelService.h"
 #include "composition/SocialSdkService.h"
 #include "config/RemoteConfigsService.h"
+#include "config/StaticConfigs.h"
 #include "engine/app/ApplicationUpdatedService.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Engine.h"
@@ -18,6 +19,7 @@
 #include "progression/GameSettingsModel.h"
 #include "progression/PeriodicGiftModel.h"
 #include "progression/SkinsModel.h"
+#include "remotelog/VantixService.h"
 #include "util/Errors.h"
 
 namespace app {
@@ -25,6 +27,11 @@ namespace app {
 using progression::CheatsService;
 using progression::FPSCounterService;
 using progression::PlayerModelService;
+using remotelog::VantixService;
+
+static_assert(VantixService::ProjectId == config::StaticConfigs::VantixProjectId,
+              "the remote log forwards to the game's remote-log project");
+
 namespace {
 
 /// The after-construction step of a progress model: read it from the preference store.
@@ -84,7 +91,9 @@ void InitDiConfigurationModule::Configure(composition::RegistrationBlock& regist
 
     registrationBlock.ExportSingleton<composition::SocialSdkService>();
 
-    // VantixService and StatService join here, with the analytics.
+    registrationBlock.ExportSingleton<VantixService>();
+
+    // StatService joins here, with the analytics.
 
     if (engine::ApplicationInfo::IsDevelopmentBuild()) {
         registrationBlock.ExportSingleton<CheatsService>(&HideNameTagsToo);
@@ -94,7 +103,8 @@ void InitDiConfigurationModule::Configure(composition::RegistrationBlock& regist
 void InitDiConfigurationModule::ForceCreateInstances(composition::Container& container) {
     container.Locate<composition::SocialSdkService>();
 
-    // StatService and VantixService are created here once they join the registrations above.
+    // StatService is created here, before the remote log, once it joins the registrations above.
+    container.Locate<VantixService>();
 
     if (engine::ApplicationInfo::IsDevelopmentBuild()) container.Locate<CheatsService>();
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -17,11 +19,13 @@
 #include "composition/TypeName.h"
 #include "config/RemoteConfigsService.h"
 #include "engine/app/ApplicationUpdatedService.h"
+#include "engine/core/ApplicationInfo.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ConsoleLog.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/net/WebRequestPump.h"
 #include "engine/storage/PreferenceStore.h"
 #include "progression/ChestsModel.h"
 #include "progression/CoinsModel.h"
@@ -29,7 +33,10 @@
 #include "progression/LevelsModel.h"
 #include "progression/PeriodicGiftModel.h"
 #include "progression/SkinsModel.h"
+#include "remotelog/VantixEndpoints.h"
+#include "remotelog/VantixService.h"
 #include "support/ConsoleCapture.h"
+#include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
 namespace app {
@@ -96,7 +103,8 @@ protected:
 template <class... Services>
 struct ServiceList {};
 using RootServices = ServiceList<ApplicationUpdatedService, RemoteConfigsService, GameSettingsModel, CoinsModel,
-                                 SkinsModel, ChestsModel, PeriodicGiftModel, PlayerModelService, SocialSdkService>;
+                                 SkinsModel, ChestsModel, PeriodicGiftModel, PlayerModelService, SocialSdkService,
+                                 remotelog::VantixService>;
 
 TEST_F(InitDiConfigurationModuleTest, ConfigureCreatesTheKeptPlayerModelServiceWithItsLevelsLoaded) {
     Container& container = Configured();
@@ -239,6 +247,50 @@ TEST_F(InitDiConfigurationModuleTest, ForceCreateInstancesStartsTheSocialSdkOnce
     another.Configure(_module);
     _module.ForceCreateInstances(another);
     EXPECT_EQ(_log.Count(SocialSdkService::InitializingMessage), 1) << "the SDK is initialised already";
+}
+
+TEST_F(InitDiConfigurationModuleTest, ForceCreateInstancesStartsTheRemoteLogOnTheEndpointOfTheBuild) {
+    // One log intake for each kind of build; the build in use gets the error.
+    struct Intake {
+        testsupport::LoopbackServer server;
+        std::mutex mutex;
+        std::vector<std::string> types;
+    } development, production;
+    for (Intake* intake : {&development, &production}) {
+        intake->server.Server().set_keep_alive_timeout(1);
+        intake->server.Server().Post("/addlog", [intake](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard lock(intake->mutex);
+            intake->types.push_back(request.get_param_value("type"));
+        });
+        ASSERT_TRUE(intake->server.Start());
+    }
+    remotelog::VantixEndpoints endpoints;
+    endpoints.Development = "http://127.0.0.1:" + std::to_string(development.server.Port());
+    endpoints.Production = "http://127.0.0.1:" + std::to_string(production.server.Port());
+    const remotelog::VantixEndpoints::Scope endpointsScope(endpoints);
+    std::optional<engine::WebRequestPump> webRequests(_engine);
+    const auto waitForTheNetwork = _engine.InputHook().Add([&] { webRequests->System().Wait(2); });
+
+    Container& container = Configured();
+    _module.ForceCreateInstances(container);
+    EXPECT_TRUE(container.IsRegistered<remotelog::VantixService>());
+    engine::ConsoleLog::Error("An error of the game\nwith details");
+    const remotelog::VantixService& vantix = container.Locate<remotelog::VantixService>();
+    ASSERT_TRUE(_engine.RunUntil([&] { return vantix.Statistics().Delivered == 1; }, 3'000));
+
+    Intake& used = engine::ApplicationInfo::IsDevelopmentBuild() ? development : production;
+    Intake& unused = engine::ApplicationInfo::IsDevelopmentBuild() ? production : development;
+    {
+        std::lock_guard lock(used.mutex);
+        EXPECT_EQ(used.types, std::vector<std::string>{"An error of the game"});
+    }
+    {
+        std::lock_guard lock(unused.mutex);
+        EXPECT_TRUE(unused.types.empty());
+    }
+    _container.reset();
+    _engine.InputHook().Remove(waitForTheNetwork);
+    webRequests.reset();
 }
 
 TEST(AppComponents, RegistersThePlayerModelServiceForScenesOnce) {

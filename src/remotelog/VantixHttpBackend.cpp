@@ -1,0 +1,208 @@
+#include "remotelog/VantixHttpBackend.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "remotelog/StringLengthLimiter.h"
+#include "remotelog/VantixException.h"
+#include "tasks/KiwoTasksUtilities.h"
+#include "util/Errors.h"
+
+namespace remotelog {
+
+namespace {
+
+bool IsIllegal(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\n' && byte != '\r') || byte == 0x7F;
+}
+
+void CheckArguments(const std::string& project, bool emptyBody) {
+    if (project.empty()) throw util::ArgumentException("Project name cannot be null or empty", "project");
+    if (emptyBody) throw util::ArgumentException("Log body cannot be null or empty", "logBody");
+}
+
+}  // namespace
+
+VantixHttpBackend::VantixHttpBackend(std::shared_ptr<const VantixConfig> config,
+                                     std::shared_ptr<HttpManager> httpManager)
+    : _config(std::move(config)), _httpManager(std::move(httpManager)) {
+    if (!_config) throw util::ArgumentNullException("config");
+    if (!_httpManager) throw util::ArgumentNullException("httpManager");
+    _url = _config->VantixURI() + "?v=2";
+}
+
+std::vector<char32_t> VantixHttpBackend::GetDefaultFrobiddenSymbols() {
+    return std::vector<char32_t>(IllegalSymbols.begin(), IllegalSymbols.end());
+}
+
+std::string VantixHttpBackend::RemoveIllegalSymbols(std::string_view text) {
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (const char c : text) {
+        if (!IsIllegal(c)) cleaned += c;
+    }
+    return cleaned;
+}
+
+tasks::IKiwoTask<> VantixHttpBackend::Send(const std::string& project, const std::string& logBody,
+                                           const std::optional<std::string>& logType,
+                                           const std::optional<std::string>& uid,
+                                           const std::optional<std::string>& version) {
+    CheckArguments(project, logBody.empty());
+    // The illegal characters are all ASCII, so they never stand inside a multi-byte sequence.
+    const std::string cleaned = VantixText::ToValidUtf8(RemoveIllegalSymbols(logBody));
+    bool wasTrimmed = false;
+    std::vector<std::uint8_t> bytes = StringLengthLimiter::GetBytes(cleaned, _config->MaxLogSize(), wasTrimmed);
+    if (wasTrimmed && _config->ThrowWhenLogTooLong()) return TooLong();
+    return SendInternal(project, std::move(bytes), logType, uid, version);
+}
+
+tasks::IKiwoTask<> VantixHttpBackend::Send(const std::string& project, const std::vector<std::uint8_t>& logBody,
+                                           const std::optional<std::string>& logType,
+                                           const std::optional<std::string>& uid,
+                                           const std::optional<std::string>& version) {
+    CheckArguments(project, logBody.empty());
+    return SendInternal(project, logBody, logType, uid, version);
+}
+
+tasks::IKiwoTask<> VantixHttpBackend::TooLong() const {
+    return tasks::KiwoTasksUtilities::GetTaskWithError(std::make_exception_ptr(
+        LogTooLongException(fmt::format("Log message exceeds maximum length of {} bytes", _config->MaxLogSize()))));
+}
+
+tasks::IKiwoTask<> VantixHttpBackend::SendInternal(const std::string& project, std::vector<std::uint8_t> logBody,
+                                                   const std::optional<std::string>& logType,
+                                                   const std::optional<std::string>& uid,
+                                                   const std::optional<std::string>& version) {
+    const auto limit = static_cast<std::size_t>(_config->MaxLogSize());
+    if (logBody.size() > limit) {
+        if (_config->ThrowWhenLogTooLong()) return TooLong();
+        logBody.resize(limit);
+    }
+    tasks::IKiwoTask<std::shared_ptr<http::HttpResponse>> response;
+    try {
+        auto request = std::make_shared<http::HttpRequest>(http::HttpMethod::Post(),
+                                                           BuildRequestUri(project, logType, uid, version));
+        request->Content.emplace(std::move(logBody), "text/plain");
+        response = _httpManager->RegisterRequest(std::move(request), tasks::CancellationToken{});
+    } catch (...) {
+        return tasks::KiwoTasksUtilities::GetTaskWithError(std::current_exception());
+    }
+    return response.Then([](const std::shared_ptr<http::HttpResponse>& answer) -> tasks::IKiwoTask<> {
+        const int status = answer ? answer->StatusCode : 0;
+        if (status >= 200 && status <= 299) return tasks::KiwoTasksUtilities::CompletedTask();
+        const std::string reason = answer && answer->ReasonPhrase ? *answer->ReasonPhrase : std::string();
+        return tasks::KiwoTasksUtilities::GetTaskWithError(std::make_exception_ptr(VantixSendException(fmt::format(
+            "Got unexpected status from server: response.statusCode == {} reason={}", StatusName(status), reason))));
+    });
+}
+
+std::string VantixHttpBackend::BuildRequestUri(const std::string& project, const std::optional<std::string>& logType,
+                                               const std::optional<std::string>& uid,
+                                               const std::optional<std::string>& version) const {
+    std::string uri = _url;
+    const std::pair<std::string_view, const std::optional<std::string>*> values[] = {
+        {"project", nullptr}, {"type", &logType}, {"uid", &uid}, {"version", &version}};
+    for (const auto& [key, value] : values) {
+        const std::string_view text = value ? (*value ? std::string_view(**value) : std::string_view()) : project;
+        if (text.empty()) continue;
+        uri += '&';
+        uri += key;
+        uri += '=';
+        uri += PercentEncode(text);
+    }
+    return uri;
+}
+
+std::string VantixHttpBackend::PercentEncode(std::string_view value) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += Hex[byte >> 4];
+            encoded += Hex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string VantixHttpBackend::StatusName(int statusCode) {
+    static constexpr std::pair<int, std::string_view> Names[] = {
+        {100, "Continue"},
+        {101, "SwitchingProtocols"},
+        {102, "Processing"},
+        {103, "EarlyHints"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {203, "NonAuthoritativeInformation"},
+        {204, "NoContent"},
+        {205, "ResetContent"},
+        {206, "PartialContent"},
+        {207, "MultiStatus"},
+        {208, "AlreadyReported"},
+        {226, "IMUsed"},
+        {300, "Ambiguous"},
+        {301, "Moved"},
+        {302, "Found"},
+        {303, "SeeOther"},
+        {304, "NotModified"},
+        {305, "UseProxy"},
+        {306, "Unused"},
+        {307, "TemporaryRedirect"},
+        {308, "PermanentRedirect"},
+        {400, "BadRequest"},
+        {401, "Unauthorized"},
+        {402, "PaymentRequired"},
+        {403, "Forbidden"},
+        {404, "NotFound"},
+        {405, "MethodNotAllowed"},
+        {406, "NotAcceptable"},
+        {407, "ProxyAuthenticationRequired"},
+        {408, "RequestTimeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "LengthRequired"},
+        {412, "PreconditionFailed"},
+        {413, "RequestEntityTooLarge"},
+        {414, "RequestUriTooLong"},
+        {415, "UnsupportedMediaType"},
+        {416, "RequestedRangeNotSatisfiable"},
+        {417, "ExpectationFailed"},
+        {421, "MisdirectedRequest"},
+        {422, "UnprocessableEntity"},
+        {423, "Locked"},
+        {424, "FailedDependency"},
+        {426, "UpgradeRequired"},
+        {428, "PreconditionRequired"},
+        {429, "TooManyRequests"},
+        {431, "RequestHeaderFieldsTooLarge"},
+        {451, "UnavailableForLegalReasons"},
+        {500, "InternalServerError"},
+        {501, "NotImplemented"},
+        {502, "BadGateway"},
+        {503, "ServiceUnavailable"},
+        {504, "GatewayTimeout"},
+        {505, "HttpVersionNotSupported"},
+        {506, "VariantAlsoNegotiates"},
+        {507, "InsufficientStorage"},
+        {508, "LoopDetected"},
+        {510, "NotExtended"},
+        {511, "NetworkAuthenticationRequired"},
+    };
+    for (const auto& [code, name] : Names) {
+        if (code == statusCode) return std::string(name);
+    }
+    return std::to_string(statusCode);
+}
+
+}  // namespace remotelog
