@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "config/ServiceEndpoints.h"
+#include "engine/core/ServiceEndpoints.h"
 
 namespace config {
 
@@ -14,9 +14,9 @@ namespace config {
 /// | `OVANDREL_CONFIG_DEV_ENDPOINT`  | `DefaultDevelopment` (loopback) |
 /// | `OVANDREL_CONFIG_PROD_ENDPOINT` | `DefaultProduction`            |
 ///
-/// An endpoint has the form `NormalizeEndpoint` accepts; a variable that is set but has no
+/// An endpoint has the form `engine::NormalizeEndpoint` accepts; a variable that is set but has no
 /// endpoint's form is reported as a warning on the console log and ignored.
-struct ConfigEndpoints : ServiceEndpoints<ConfigEndpoints> {
+struct ConfigEndpoints : engine::ServiceEndpoints<ConfigEndpoints> {
     /// The development default: the local configuration server (`ovandrel-services`).
     static constexpr std::string_view DefaultDevelopment = "http://127.0.0.1:8085";
     /// The release default.

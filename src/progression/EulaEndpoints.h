@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "config/ServiceEndpoints.h"
+#include "engine/core/ServiceEndpoints.h"
 
 namespace progression {
 
@@ -15,7 +15,7 @@ namespace progression {
 /// |-------------------------------|--------------------------------------------|
 /// | `OVANDREL_EULA_DEV_ENDPOINT`  | `DefaultDevelopment` (`ovandrel-services`) |
 /// | `OVANDREL_EULA_PROD_ENDPOINT` | `DefaultProduction`                        |
-struct EulaEndpoints : config::ServiceEndpoints<EulaEndpoints> {
+struct EulaEndpoints : engine::ServiceEndpoints<EulaEndpoints> {
     /// The development default: the local development services on their default port.
     static constexpr std::string_view DefaultDevelopment = "http://127.0.0.1:8085";
     /// The release default.

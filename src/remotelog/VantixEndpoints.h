@@ -1,10 +1,8 @@
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "util/Ambient.h"
+#include "engine/core/ServiceEndpoints.h"
 
 namespace remotelog {
 
@@ -16,10 +14,9 @@ namespace remotelog {
 /// | `OVANDREL_VANTIX_DEV_ENDPOINT`   | `DefaultDevelopment` (loopback)  |
 /// | `OVANDREL_VANTIX_PROD_ENDPOINT`  | `DefaultProduction`              |
 ///
-/// An endpoint is "http://" or "https://" followed by a host (and port), without path, query or
-/// fragment; one final "/" is dropped. A variable that is set but has no such form is reported as
-/// a warning on the console log and ignored.
-struct VantixEndpoints {
+/// An endpoint has the form `engine::NormalizeEndpoint` accepts; a variable that is set but has
+/// no such form is reported as a warning on the console log and ignored.
+struct VantixEndpoints : engine::ServiceEndpoints<VantixEndpoints> {
     /// The development default: the local development services (`ovandrel-services`).
     static constexpr std::string_view DefaultDevelopment = "http://127.0.0.1:8085";
     /// The release default.
@@ -28,24 +25,6 @@ struct VantixEndpoints {
     static constexpr const char* DevelopmentVariable = "OVANDREL_VANTIX_DEV_ENDPOINT";
     /// The variable naming the release endpoint.
     static constexpr const char* ProductionVariable = "OVANDREL_VANTIX_PROD_ENDPOINT";
-
-    /// The endpoint of development builds.
-    std::string Development{DefaultDevelopment};
-    /// The endpoint of release builds.
-    std::string Production{DefaultProduction};
-
-    /// `text` as a scheme-and-host endpoint (see above); none when it has no such form.
-    static std::optional<std::string> Normalize(std::string_view text);
-
-    /// The endpoints the environment sets, the defaults for the others.
-    static VantixEndpoints FromEnvironment();
-
-    /// The endpoints in use: the innermost `Scope`'s, else `FromEnvironment()` read at the first
-    /// call.
-    static const VantixEndpoints& Current();
-
-    /// Makes endpoints the current ones until destroyed; scopes nest and end in order.
-    using Scope = util::Ambient<const VantixEndpoints>::Scope;
 };
 
 }  // namespace remotelog

@@ -205,7 +205,7 @@ TEST(RemoteConfigsAddress, EndpointsComeFromTheEnvironmentWhenWellFormed) {
         {"https://user@configs.example.org", std::nullopt},
         {"https://configs example.org", std::nullopt},
     };
-    for (const auto& form : forms) EXPECT_EQ(NormalizeEndpoint(form.text), form.endpoint) << form.text;
+    for (const auto& form : forms) EXPECT_EQ(engine::NormalizeEndpoint(form.text), form.endpoint) << form.text;
 
     const testsupport::EnvironmentGuard guard({ConfigEndpoints::DevelopmentVariable, ConfigEndpoints::ProductionVariable});
     testsupport::EnvironmentGuard::Set(ConfigEndpoints::DevelopmentVariable, "http://10.0.0.5:7000/");

@@ -1,10 +1,10 @@
-#include "config/ServiceEndpoints.h"
+#include "engine/core/ServiceEndpoints.h"
 
 #include <cstdlib>
 
 #include "engine/core/ConsoleLog.h"
 
-namespace config {
+namespace engine {
 
 std::optional<std::string> NormalizeEndpoint(std::string_view text) {
     std::string_view host;
@@ -35,4 +35,4 @@ std::string EndpointSetting(const char* variable, std::string_view fallback) {
     return std::string(fallback);
 }
 
-}  // namespace config
+}  // namespace engine

@@ -6,7 +6,7 @@
 
 #include "util/Ambient.h"
 
-namespace config {
+namespace engine {
 
 /// `text` as a scheme-and-host endpoint: "http://" or "https://" followed by a host (and port),
 /// without path, query or fragment; one final "/" is dropped. None when it has no such form.
@@ -49,4 +49,4 @@ struct ServiceEndpoints {
     using Scope = typename util::Ambient<const Self>::Scope;
 };
 
-}  // namespace config
+}  // namespace engine
