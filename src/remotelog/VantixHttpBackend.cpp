@@ -1,5 +1,7 @@
 #include "remotelog/VantixHttpBackend.h"
 
+#include "http/HttpUtils.h"
+
 #include <fmt/format.h>
 
 #include <utility>
@@ -117,92 +119,9 @@ std::string VantixHttpBackend::BuildRequestUri(const std::string& project, const
 }
 
 std::string VantixHttpBackend::PercentEncode(std::string_view value) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += Hex[byte >> 4];
-            encoded += Hex[byte & 0x0F];
-        }
-    }
-    return encoded;
+    return http::HttpUtils::EscapeDataString(value);
 }
 
-std::string VantixHttpBackend::StatusName(int statusCode) {
-    static constexpr std::pair<int, std::string_view> Names[] = {
-        {100, "Continue"},
-        {101, "SwitchingProtocols"},
-        {102, "Processing"},
-        {103, "EarlyHints"},
-        {200, "OK"},
-        {201, "Created"},
-        {202, "Accepted"},
-        {203, "NonAuthoritativeInformation"},
-        {204, "NoContent"},
-        {205, "ResetContent"},
-        {206, "PartialContent"},
-        {207, "MultiStatus"},
-        {208, "AlreadyReported"},
-        {226, "IMUsed"},
-        {300, "Ambiguous"},
-        {301, "Moved"},
-        {302, "Found"},
-        {303, "SeeOther"},
-        {304, "NotModified"},
-        {305, "UseProxy"},
-        {306, "Unused"},
-        {307, "TemporaryRedirect"},
-        {308, "PermanentRedirect"},
-        {400, "BadRequest"},
-        {401, "Unauthorized"},
-        {402, "PaymentRequired"},
-        {403, "Forbidden"},
-        {404, "NotFound"},
-        {405, "MethodNotAllowed"},
-        {406, "NotAcceptable"},
-        {407, "ProxyAuthenticationRequired"},
-        {408, "RequestTimeout"},
-        {409, "Conflict"},
-        {410, "Gone"},
-        {411, "LengthRequired"},
-        {412, "PreconditionFailed"},
-        {413, "RequestEntityTooLarge"},
-        {414, "RequestUriTooLong"},
-        {415, "UnsupportedMediaType"},
-        {416, "RequestedRangeNotSatisfiable"},
-        {417, "ExpectationFailed"},
-        {421, "MisdirectedRequest"},
-        {422, "UnprocessableEntity"},
-        {423, "Locked"},
-        {424, "FailedDependency"},
-        {426, "UpgradeRequired"},
-        {428, "PreconditionRequired"},
-        {429, "TooManyRequests"},
-        {431, "RequestHeaderFieldsTooLarge"},
-        {451, "UnavailableForLegalReasons"},
-        {500, "InternalServerError"},
-        {501, "NotImplemented"},
-        {502, "BadGateway"},
-        {503, "ServiceUnavailable"},
-        {504, "GatewayTimeout"},
-        {505, "HttpVersionNotSupported"},
-        {506, "VariantAlsoNegotiates"},
-        {507, "InsufficientStorage"},
-        {508, "LoopDetected"},
-        {510, "NotExtended"},
-        {511, "NetworkAuthenticationRequired"},
-    };
-    for (const auto& [code, name] : Names) {
-        if (code == statusCode) return std::string(name);
-    }
-    return std::to_string(statusCode);
-}
+std::string VantixHttpBackend::StatusName(int statusCode) { return http::HttpUtils::StatusCodeName(statusCode); }
 
 }  // namespace remotelog
