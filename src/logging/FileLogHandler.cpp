@@ -29,6 +29,8 @@ int WriteFile(const std::filesystem::path& file, const std::string& text, bool a
 
 }  // namespace
 
+void FileLogHandler::StreamCloser::operator()(std::FILE* stream) const noexcept { std::fclose(stream); }
+
 FileLogHandler::Settings::Settings(std::filesystem::path filesPath, std::string fileName, std::string header,
                                    std::uint32_t maxFileSize, std::uint32_t maxFilesCount)
     : _filesPath(std::move(filesPath)),
@@ -62,12 +64,14 @@ void FileLogHandler::Init() {
 }
 
 void FileLogHandler::Uninit() {
+    _stream.reset();
     _inited = false;
     _sumLength = 0;
     _currentFileIndex = -1;
 }
 
 bool FileLogHandler::SwitchFile() {
+    _stream.reset();  // the next line opens the file that is current then
     const int count = static_cast<int>(std::min<std::uint32_t>(_settings->MaxFilesCount(), INT32_MAX));
     const int next = _currentFileIndex == -1 || _currentFileIndex < count - 1 ? _currentFileIndex + 1 : 0;
     const std::filesystem::path file = FilePath(next);
@@ -100,9 +104,16 @@ void FileLogHandler::Log(const std::string& tag, LogLevel logLevel, const std::s
     if (!_inited) throw util::InvalidOperationException("Uninited logHandler used. Call Init() before log anything");
     if (_currentFileIndex == -1 && !SwitchFile()) return;
     const std::string line = LogRecord::ToLogLine(engine::MainThread::CurrentClock().Now(), tag, logLevel, message);
-    const std::filesystem::path file = FilePath(_currentFileIndex);
-    if (const int error = WriteFile(file, line, true); error != 0) {
-        ReportFailure("can not write the log file", file, error);
+    errno = 0;
+    if (!_stream) _stream.reset(std::fopen(FilePath(_currentFileIndex).c_str(), "ab"));
+    int error = _stream ? 0 : (errno != 0 ? errno : EIO);
+    if (error == 0 && (std::fwrite(line.data(), 1, line.size(), _stream.get()) != line.size() ||
+                       std::fflush(_stream.get()) != 0)) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (error != 0) {
+        _stream.reset();  // what was buffered is dropped with the line; the next line opens the file again
+        ReportFailure("can not write the log file", FilePath(_currentFileIndex), error);
         return;
     }
     _sumLength += line.size();

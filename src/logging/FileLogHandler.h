@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -56,7 +57,9 @@ public:
     void Uninit() override;
 
     /// Appends the line of the current local time to the current file and switches files when it
-    /// has grown past the size. Before `Init` raises `util::InvalidOperationException`.
+    /// has grown past the size. The current file stays open between lines (each line is flushed
+    /// before the call returns); a failed write closes it, and the next line opens it again.
+    /// Before `Init` raises `util::InvalidOperationException`.
     void Log(const std::string& tag, LogLevel logLevel, const std::string& message) override;
 
     /// The files of the ring that exist ("<FileName>_*.log" in the folder), by name.
@@ -71,7 +74,14 @@ private:
     bool SwitchFile();
     void ReportFailure(const std::string& what, const std::filesystem::path& file, int error);
 
+    /// Closes a C stream.
+    struct StreamCloser {
+        void operator()(std::FILE* stream) const noexcept;
+    };
+
     std::shared_ptr<const Settings> _settings;
+    /// The current file, open for appending once a line has been written to it.
+    std::unique_ptr<std::FILE, StreamCloser> _stream;
     std::uint64_t _sumLength = 0;
     int _currentFileIndex = -1;
     bool _inited = false;

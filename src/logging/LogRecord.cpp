@@ -14,17 +14,25 @@ namespace {
 const std::string HeaderPattern = R"(^\[([^\]]+)\] \[([^\]]+)\] \[([^\]]+)\] )";
 
 // "YYYY-MM-DD HH:MM:SS +HH:MM": the wall-clock time at `offset` from UTC, with that offset.
+// Lines come many a second: the text of the last second is kept (one per thread).
 std::string FormatDateTime(std::chrono::sys_seconds utc, std::chrono::minutes offset) {
     using namespace std::chrono;
+    thread_local sys_seconds lastUtc{seconds(-1)};
+    thread_local minutes lastOffset{0};
+    thread_local std::string lastText;
+    if (utc == lastUtc && offset == lastOffset && !lastText.empty()) return lastText;
     const auto local = utc + offset;
     const auto day = floor<days>(local);
     const year_month_day date(day);
     const hh_mm_ss<seconds> time(local - day);
     const auto offsetMinutes = offset.count() < 0 ? -offset.count() : offset.count();
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} {}{:02}:{:02}", static_cast<int>(date.year()),
-                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
-                       time.minutes().count(), time.seconds().count(), offset.count() < 0 ? '-' : '+',
-                       offsetMinutes / 60, offsetMinutes % 60);
+    lastText = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} {}{:02}:{:02}", static_cast<int>(date.year()),
+                           static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                           time.hours().count(), time.minutes().count(), time.seconds().count(),
+                           offset.count() < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+    lastUtc = utc;
+    lastOffset = offset;
+    return lastText;
 }
 
 // Reads the digits of `text` from `at`, exactly `width` of them.
@@ -89,7 +97,12 @@ std::optional<Header> MatchHeader(std::string_view line) {
 }
 
 std::string LogLine(const std::string& time, std::string_view tag, LogLevel level, std::string_view message) {
-    return fmt::format("[{}] [{}] [{}] {}\n", time, tag, LogLevelName(level), message);
+    const std::string levelName = LogLevelName(level);
+    std::string line;
+    line.reserve(time.size() + tag.size() + levelName.size() + message.size() + 10);
+    line.append("[").append(time).append("] [").append(tag).append("] [").append(levelName).append("] ");
+    line.append(message).append("\n");
+    return line;
 }
 
 }  // namespace
