@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,11 +14,12 @@
 #include "engine/net/WebRequest.h"
 #include "engine/net/WebRequestPump.h"
 #include "http/WebRequestOperationAwaiterExtensions.h"
-#include "tasks/Tasks.h"
-#include "tasks/TaskTestSupport.h"
 #include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
 #include "support/LoopbackServer.h"
+#include "support/ReleaseGate.h"
+#include "tasks/TaskTestSupport.h"
+#include "tasks/Tasks.h"
 
 // Web requests awaited in flows, in the engine's frame loop on the simulated clock, against a
 // loopback server. The network works a little in every frame (the input step waits for it), so
@@ -102,23 +101,12 @@ protected:
 
     std::int64_t Frames() { return _engine->Frames().FrameCount(); }
 
-    void Release() {
-        {
-            std::lock_guard lock(_mutex);
-            _released = true;
-        }
-        _release.notify_all();
-    }
+    void Release() { _gate.Open(); }
 
-    void WaitForRelease() {
-        std::unique_lock lock(_mutex);
-        _release.wait_for(lock, 10s, [this] { return _released; });
-    }
+    void WaitForRelease() { _gate.Wait(); }
 
     testsupport::LoopbackServer _http;
-    std::mutex _mutex;
-    std::condition_variable _release;
-    bool _released = false;
+    testsupport::ReleaseGate _gate;
     std::atomic<bool> _heldStarted{false};
     std::optional<engine::Engine> _engine;
     std::optional<engine::WebRequestPump> _webRequests;

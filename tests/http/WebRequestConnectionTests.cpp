@@ -3,10 +3,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
 #include "support/LoopbackServer.h"
+#include "support/ReleaseGate.h"
 #include "tasks/Tasks.h"
 #include "util/Errors.h"
 
@@ -102,18 +101,9 @@ protected:
         return PollUntil([&] { return _hits.load() >= count; });
     }
 
-    void Release() {
-        {
-            std::lock_guard lock(_mutex);
-            _released = true;
-        }
-        _release.notify_all();
-    }
+    void Release() { _gate.Open(); }
 
-    void WaitForRelease() {
-        std::unique_lock lock(_mutex);
-        _release.wait_for(lock, 10s, [this] { return _released; });
-    }
+    void WaitForRelease() { _gate.Wait(); }
 
     static bool IsCancelled(const Task& task) {
         return task.Status() == KiwoTaskStatus::Rejected && util::ErrorIs<TaskCanceledException>(task.Error());
@@ -121,9 +111,7 @@ protected:
 
     testsupport::LoopbackServer _http;
     std::atomic<int> _hits{0};
-    std::mutex _mutex;
-    std::condition_variable _release;
-    bool _released = false;
+    testsupport::ReleaseGate _gate;
     testsupport::ConsoleCapture _log;
     std::optional<engine::WebRequestSystem> _system{std::in_place};
     std::optional<engine::WebRequestSystem::Scope> _scope{std::in_place, *_system};
