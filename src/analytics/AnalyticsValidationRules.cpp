@@ -113,9 +113,9 @@ void AnalyticsValidationRules::ValidateEventParameterByReservedKeys(std::string_
                                                                     std::string_view eventParameter) {
     for (const ReservedParameterName& reserved : ReservedParameterNames) {
         if (EqualsLowerCased(eventParameter, reserved.Key)) {
-            throw AnalyticsWrongUseReservedParameterNameException(fmt::format(
-                "Attempt to use a reserved event parameter {0} for event {1}{2}", eventParameter, eventType,
-                reserved.Text));
+            throw AnalyticsWrongUseReservedParameterNameException(
+                fmt::format("Attempt to use a reserved event parameter {0} for event {1}{2}", eventParameter, eventType,
+                            reserved.Text));
         }
     }
 }
@@ -174,7 +174,8 @@ void AnalyticsValidationRules::ValidateLongStringTypeLimitations(std::string_vie
 
 void AnalyticsValidationRules::ValidateSex(SexTypeLimit sex) {
     const auto number = static_cast<std::int32_t>(sex);
-    if (number < 0 || number > 2) throw AnalyticsEventValidationException(fmt::format("Sex has invalid value {0}", number));
+    if (number < 0 || number > 2)
+        throw AnalyticsEventValidationException(fmt::format("Sex has invalid value {0}", number));
 }
 
 void AnalyticsValidationRules::ThrowStringArrayTooLong(std::string_view eventType, std::string_view eventParameter,

@@ -62,9 +62,8 @@ struct AnalyticsValidationRules {
     /// The keys only the dedicated setters of `ValidatedAnalyticsEvent` may write (compared
     /// case-insensitively).
     static constexpr std::array<std::string_view, 19> SpecialParameterNames{
-        "sex",      "env",   "date",   "ip",     "uid",    "email",         "age",
-        "level",    "partner", "count", "value", "solvency", "amount",       "site",
-        "pay",      "visits", "subenv", "currency_soft", "currency_hard"};
+        "sex",   "env",      "date",   "ip",   "uid", "email",  "age",    "level",         "partner",      "count",
+        "value", "solvency", "amount", "site", "pay", "visits", "subenv", "currency_soft", "currency_hard"};
 
     /// Whether the lower-cased `key` is one of `SpecialParameterNames`.
     static bool IsSpecialParameterName(std::string_view key) noexcept;
@@ -121,8 +120,8 @@ struct AnalyticsValidationRules {
     /// At most `MaxStringArrayElements` elements (checked first), each passing
     /// `ValidateStringTypeLimitations`; `postfix` only feeds the message.
     template <class Strings>
-    static void ValidateStringArray(std::string_view eventType, std::string_view eventParameter,
-                                    const Strings& values, StringArrayPostfixTypeLimit postfix) {
+    static void ValidateStringArray(std::string_view eventType, std::string_view eventParameter, const Strings& values,
+                                    StringArrayPostfixTypeLimit postfix) {
         if (values.size() > AnalyticsConstants::MaxStringArrayElements) {
             ThrowStringArrayTooLong(eventType, eventParameter, values.size(), postfix);
         }

@@ -35,8 +35,7 @@ protected:
     /// `canOverride`, else `AnalyticsEventParameterAlreadyExistsException` is raised and nothing
     /// changes. Throws `util::ArgumentException` ("key can not be null or emprty!") on an empty
     /// key.
-    void AddRAWEventParameter(std::string_view key, AnalyticsValue value, std::string_view postfix,
-                              bool canOverride);
+    void AddRAWEventParameter(std::string_view key, AnalyticsValue value, std::string_view postfix, bool canOverride);
 
 private:
     std::string _eventType;

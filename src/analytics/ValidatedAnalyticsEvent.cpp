@@ -25,8 +25,8 @@ std::string MoneyText(double value, int digits) {
     // The shortest fixed-point text of a double has at most 309 digits before the point and
     // about 330 after it.
     std::array<char, 768> buffer;
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                            std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), std::chars_format::fixed);
     const std::string_view shortest(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     const std::size_t point = shortest.find('.');
     const std::string_view whole = shortest.substr(0, point);
@@ -256,8 +256,7 @@ void ValidatedAnalyticsEvent::AddStringArray(std::string_view key, std::vector<s
     AddEventParameterCommon(key, std::move(value), postfixText, canOverride);
 }
 
-void ValidatedAnalyticsEvent::AddTimeSpan(std::string_view name, std::chrono::duration<double> time,
-                                          bool canOverride) {
+void ValidatedAnalyticsEvent::AddTimeSpan(std::string_view name, std::chrono::duration<double> time, bool canOverride) {
     const double seconds = time.count();
     std::int64_t whole = 0;
     if (seconds >= 9.2e18) {
