@@ -9,6 +9,7 @@
 
 #include "analytics/AnalyticsExceptions.h"
 #include "engine/core/ConsoleLog.h"
+#include "http/RequestManagementErrors.h"
 #include "tasks/TaskErrors.h"
 #include "util/Errors.h"
 
@@ -61,6 +62,10 @@ std::string_view ErrorAnalyticsEvent::ExceptionClassName(const std::exception& e
     if (Is<tasks::TaskCanceledException>(e)) return "TaskCanceledException";
     if (Is<tasks::TaskRejectedException>(e)) return "TaskRejectedException";
     if (Is<tasks::OperationCanceledException>(e)) return "OperationCanceledException";
+    if (Is<http::ArgumentOutOfRangeException>(e)) return "ArgumentOutOfRangeException";
+    if (Is<http::IDDuplicationException>(e)) return "IDDuplicationException";
+    if (Is<http::RequestCanceledException>(e)) return "RequestCanceledException";
+    if (Is<http::RequestTimeoutException>(e)) return "RequestTimeoutException";
     if (Is<util::ArgumentNullException>(e)) return "ArgumentNullException";
     if (Is<util::ArgumentException>(e)) return "ArgumentException";
     if (Is<util::ObjectDisposedException>(e)) return "ObjectDisposedException";

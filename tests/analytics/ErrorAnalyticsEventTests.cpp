@@ -6,6 +6,7 @@
 
 #include "analytics/AnalyticsExceptions.h"
 #include "analytics/ErrorAnalyticsEvent.h"
+#include "http/RequestManagementErrors.h"
 #include "support/ConsoleCapture.h"
 #include "tasks/TaskErrors.h"
 #include "util/Errors.h"
@@ -65,6 +66,8 @@ TEST(ErrorAnalyticsEventTest, TheShortClassNameIsTheNearestKnownClass) {
         {std::make_exception_ptr(util::ObjectDisposedException("o")), "ObjectDisposedException"},
         {std::make_exception_ptr(Derived()), "InvalidOperationException"},
         {std::make_exception_ptr(tasks::TaskCanceledException()), "TaskCanceledException"},
+        {std::make_exception_ptr(http::ArgumentOutOfRangeException("p", "m")), "ArgumentOutOfRangeException"},
+        {std::make_exception_ptr(http::RequestTimeoutException()), "RequestTimeoutException"},
         {std::make_exception_ptr(std::out_of_range("o")), "out_of_range"},
         {std::make_exception_ptr(std::logic_error("l")), "logic_error"},
         {std::make_exception_ptr(std::bad_alloc()), "bad_alloc"},
