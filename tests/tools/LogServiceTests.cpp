@@ -264,9 +264,8 @@ TEST_F(LogServiceTest, ThePageShowsTheLatestMessagesEscaped) {
 
     const std::string body = "{\"<b>key</b>\": \"a&b\"\n}\n\n<script>alert(\"x\")</script> it's";
     ASSERT_EQ(Post("/addlog?v=2&project=ZuqOvandrel&type=%3Ci%3E&uid=u%22", body)->status, 200);
-    for (const char* path : {LogService::PagePath, "/"}) {
-        SCOPED_TRACE(path);
-        const auto page = Client().Get(path);
+    {
+        const auto page = Client().Get(LogService::PagePath);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 200);
         EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");

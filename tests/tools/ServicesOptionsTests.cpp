@@ -32,6 +32,20 @@ TEST(ServicesOptions, ReadsEveryFlag) {
     EXPECT_EQ(logs.dataDir, "/tmp/logs");
     EXPECT_EQ(logs.mode, LogMode::Drop);
     EXPECT_EQ(logs.projects, (std::vector<std::string>{"A", "B"}));
+
+    // The statistics share the data folder and the slow modes' delay.
+    const auto stats = ParseServicesOptions({"--config", "a", "--data-dir", "/tmp/d", "--delay-ms", "7",
+                                             "--stats-mode", "status", "--stats-status", "404", "--stats-max-body",
+                                             "1000"})
+                           .stats;
+    EXPECT_EQ(stats.dataDir, "/tmp/d");
+    EXPECT_EQ(stats.delay, 7ms);
+    EXPECT_EQ(stats.mode, StatsMode::Status);
+    EXPECT_EQ(stats.failureStatus, 404);
+    EXPECT_EQ(stats.maxBodyBytes, 1000u);
+    for (const char* mode : {"normal", "error500", "slow", "drop", "status"}) {
+        EXPECT_EQ(StatsModeName(ParseServicesOptions({"--config", "a", "--stats-mode", mode}).stats.mode), mode);
+    }
 }
 
 TEST(ServicesOptions, TheLogsGoUnderTheUsersDataHomeByDefault) {
@@ -43,6 +57,11 @@ TEST(ServicesOptions, TheLogsGoUnderTheUsersDataHomeByDefault) {
     EXPECT_EQ(logs.projects, std::vector<std::string>{"ZuqOvandrel"});
     EXPECT_EQ(logs.mode, LogMode::Normal);
     EXPECT_EQ(logs.maxBodyBytes, 2048000u);
+    const auto stats = ParseServicesOptions({"--config", "a"}).stats;
+    EXPECT_EQ(stats.dataDir, "/data/home/ovandrel-services");
+    EXPECT_EQ(stats.mode, StatsMode::Normal);
+    EXPECT_EQ(stats.maxBodyBytes, 5242880u);  // the client's largest batch message
+    EXPECT_EQ(stats.failureStatus, 503);
     // A data home that is not absolute is ignored, as is an unset one.
     testsupport::EnvironmentGuard::Set("XDG_DATA_HOME", "relative");
     EXPECT_EQ(DefaultDataDir(), "/home/dev/.local/share/ovandrel-services");
@@ -68,6 +87,9 @@ TEST(ServicesOptions, HelpNeedsNothingElse) {
     EXPECT_TRUE(ParseServicesOptions({"--port", "1", "--help", "--bogus"}).help);
     EXPECT_THAT(ServicesUsage(), HasSubstr("--delay-ms"));
     EXPECT_THAT(ServicesUsage(), HasSubstr("--data-dir DIR"));
+    for (const char* flag : {"--stats-mode M", "--stats-status N", "--stats-max-body N", "POST /event"}) {
+        EXPECT_THAT(ServicesUsage(), HasSubstr(flag));
+    }
 }
 
 TEST(ServicesOptions, RejectsBadCommandLines) {
@@ -94,6 +116,13 @@ TEST(ServicesOptions, RejectsBadCommandLines) {
         {{"--config", "a", "--data-dir"}, "--data-dir needs a value"},
         {{"--config", "a", "--log-mode", "malformed"}, "--log-mode must be"},
         {{"--config", "a", "--log-project", ""}, "--log-project needs a project name"},
+        {{"--config", "a", "--stats-mode", "drop5"}, "--stats-mode must be normal, error500, slow, drop or status"},
+        {{"--config", "a", "--stats-status", "200"}, "--stats-status needs a whole number from 300 to 599"},
+        {{"--config", "a", "--stats-status", "299"}, "--stats-status needs a whole number from 300 to 599"},
+        {{"--config", "a", "--stats-status", "600"}, "--stats-status needs a whole number from 300 to 599"},
+        {{"--config", "a", "--stats-max-body", "0"}, "--stats-max-body needs a whole number from 1 to 67108864"},
+        {{"--config", "a", "--stats-max-body", "67108865"}, "--stats-max-body needs a whole number"},
+        {{"--config", "a", "--stats-status"}, "--stats-status needs a value"},
         {{"--config", "a", "extra"}, "Unknown argument 'extra'"},
     };
     for (const Case& c : cases) {

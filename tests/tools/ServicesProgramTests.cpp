@@ -168,6 +168,36 @@ TEST_P(ServicesProgram, StoresTheGamesLogsInItsDataFolder) {
     EXPECT_EQ(program.Signal(GetParam()), 0);
 }
 
+TEST_P(ServicesProgram, TakesTheGamesStatisticsAndShowsThemAtTheRoot) {
+    const auto file = _folder.Write("answer.json", R"({"data": {}})");
+    const auto data = _folder.Path() / "stats";
+    RunningProgram program({"--port", "0", "--config", file.string(), "--data-dir", data.string()});
+    ASSERT_TRUE(program.Spawned());
+    const auto line = program.FirstLine();
+    ASSERT_TRUE(line);
+    const int port = std::stoi(line->substr(line->rfind(':') + 1));
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(2s);
+    const auto posted = client.Post("/event", R"([{"type":"fps_count","v":"2","uid":"u9","fps/ui8":58}])", "text/plain");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 200) << posted->body;
+    const auto stats = client.Get("/stats");
+    ASSERT_TRUE(stats);
+    EXPECT_THAT(stats->body, HasSubstr(R"("byType":{"fps_count":1})"));
+    // The dashboard has the root; the log's page keeps its own path.
+    const auto root = client.Get("/");
+    ASSERT_TRUE(root);
+    EXPECT_THAT(root->body, HasSubstr("Ovandrel statistics"));
+    EXPECT_THAT(root->body, HasSubstr("<svg"));
+    const auto logs = client.Get("/logs/page");
+    ASSERT_TRUE(logs);
+    EXPECT_THAT(logs->body, HasSubstr("Ovandrel remote log"));
+    EXPECT_TRUE(std::filesystem::exists(data / "stats.sqlite3"));
+
+    EXPECT_EQ(program.Signal(GetParam()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(StopSignals, ServicesProgram, ::testing::Values(SIGINT, SIGTERM));
 
 TEST(ServicesProgramUsage, BadFlagsExitWith2AndHelpWith0) {

@@ -199,7 +199,6 @@ void LogService::Register(httplib::Server& server) {
         response.set_content(Page(_store->Find(filter)), "text/html; charset=utf-8");
     };
     server.Get(PagePath, page);
-    server.Get("/", page);
 }
 
 void LogService::Started() { _slowWait.Started(); }

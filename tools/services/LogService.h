@@ -63,7 +63,7 @@ struct LogSettings {
 ///   413, other methods 405. The test modes apply to requests that pass these checks.
 /// - `GET /logs?project=&type=&uid=&since=&limit=`: the stored messages as JSON, newest first
 ///   (`since` in Unix milliseconds, `limit` 1 to 1000, 100 by default); a bad value gets 400.
-/// - `GET /logs/page` (and `/`), same filters, 50 by default: an HTML table of the latest
+/// - `GET /logs/page`, same filters, 50 by default: an HTML table of the latest
 ///   messages that reloads itself every few seconds.
 class LogService final : public IService {
 public:

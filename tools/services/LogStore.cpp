@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "services/ServiceErrors.h"
+#include "services/SqliteStatement.h"
 
 namespace services {
 
@@ -33,53 +34,10 @@ constexpr const char* SelectSql =
     " WHERE (?1 IS NULL OR project = ?1) AND (?2 IS NULL OR type = ?2) AND (?3 IS NULL OR uid = ?3)"
     " AND (?4 IS NULL OR received >= ?4) ORDER BY id DESC LIMIT ?5";
 
-/// A prepared statement, finalized when it goes.
-class Statement {
+/// A statement of the log store.
+class Statement : public SqliteStatement {
 public:
-    Statement(sqlite3* database, const char* sql) : _database(database) {
-        if (sqlite3_prepare_v2(database, sql, -1, &_statement, nullptr) != SQLITE_OK) Fail("prepare");
-    }
-    ~Statement() { sqlite3_finalize(_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void Bind(int index, const std::string& text) {
-        Check(sqlite3_bind_text(_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-    }
-    void Bind(int index, const std::optional<std::string>& text) {
-        if (text) {
-            Bind(index, *text);
-        } else {
-            Check(sqlite3_bind_null(_statement, index));
-        }
-    }
-    void Bind(int index, std::optional<std::int64_t> number) {
-        Check(number ? sqlite3_bind_int64(_statement, index, *number) : sqlite3_bind_null(_statement, index));
-    }
-    /// Runs a step; true while there is a row.
-    bool Step() {
-        const int status = sqlite3_step(_statement);
-        if (status == SQLITE_ROW) return true;
-        if (status != SQLITE_DONE) Fail("run");
-        return false;
-    }
-    std::string Text(int column) const {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
-        return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)))
-                    : std::string();
-    }
-    std::int64_t Number(int column) const { return sqlite3_column_int64(_statement, column); }
-
-private:
-    void Check(int status) const {
-        if (status != SQLITE_OK) Fail("bind");
-    }
-    [[noreturn]] void Fail(const char* what) const {
-        throw ServiceError(fmt::format("The log store cannot {} a statement: {}", what, sqlite3_errmsg(_database)));
-    }
-
-    sqlite3* _database;
-    sqlite3_stmt* _statement = nullptr;
+    Statement(sqlite3* database, const char* sql) : SqliteStatement(database, sql, "The log store") {}
 };
 
 std::string HeaderJson(const LogHeader& header) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "services/ServiceErrors.h"
+#include "services/ServiceHost.h"
 
 namespace services {
 
@@ -55,6 +56,7 @@ ServicesOptions ParseServicesOptions(const std::vector<std::string>& arguments) 
         } else if (flag == "--delay-ms") {
             options.config.delay = std::chrono::milliseconds(ParseNumber(flag, value(), 0, 3'600'000));
             options.logs.delay = options.config.delay;
+            options.stats.delay = options.config.delay;
         } else if (flag == "--project") {
             const std::string& project = value();
             if (project.empty()) throw UsageError("--project needs a project ident");
@@ -65,6 +67,7 @@ ServicesOptions ParseServicesOptions(const std::vector<std::string>& arguments) 
             const std::string& folder = value();
             if (folder.empty()) throw UsageError("--data-dir needs a folder");
             options.logs.dataDir = folder;
+            options.stats.dataDir = folder;
         } else if (flag == "--log-mode") {
             const std::string& name = value();
             const auto mode = ParseLogMode(name);
@@ -77,6 +80,19 @@ ServicesOptions ParseServicesOptions(const std::vector<std::string>& arguments) 
             if (!logProjectsGiven) options.logs.projects.clear();
             logProjectsGiven = true;
             options.logs.projects.push_back(project);
+        } else if (flag == "--stats-mode") {
+            const std::string& name = value();
+            const auto mode = ParseStatsMode(name);
+            if (!mode) {
+                throw UsageError(
+                    fmt::format("--stats-mode must be normal, error500, slow, drop or status (got '{}')", name));
+            }
+            options.stats.mode = *mode;
+        } else if (flag == "--stats-status") {
+            options.stats.failureStatus = static_cast<int>(ParseNumber(flag, value(), 300, 599));
+        } else if (flag == "--stats-max-body") {
+            options.stats.maxBodyBytes = static_cast<std::size_t>(
+                ParseNumber(flag, value(), 1, static_cast<long long>(ServiceHost::MaxRequestBodyBytes)));
         } else {
             throw UsageError(fmt::format("Unknown argument '{}' (see --help)", flag));
         }
@@ -93,7 +109,10 @@ std::string ServicesUsage() {
            "GET /prodconfig/download/?projectIdent=P answer FILE (read again on every request).\n"
            "Remote log: POST /addlog?v=2&project=P&type=T&uid=U stores the game's messages in\n"
            "DIR/logs.sqlite3; GET /logs lists them as JSON (filters project, type, uid, since in\n"
-           "Unix milliseconds, limit), GET /logs/page or / as a page that reloads itself.\n"
+           "Unix milliseconds, limit), GET /logs/page as a page that reloads itself.\n"
+           "Statistics: POST /event (or /events) with a text/plain JSON array of events stores them\n"
+           "in DIR/stats.sqlite3; GET /stats gives the figures as JSON (filters project, since in\n"
+           "Unix milliseconds), GET / or /stats/page the dashboard, which reloads itself.\n"
            "\n"
            "  --port N          port to listen on, 0 for any free port (default 8085)\n"
            "  --config FILE     the complete configuration answer to serve (required)\n"
@@ -101,11 +120,18 @@ std::string ServicesUsage() {
            "                    slow (normal after --delay-ms); default normal\n"
            "  --delay-ms N      delay of the slow modes in milliseconds (default 5000)\n"
            "  --project IDENT   a project that gets an answer; repeatable (default Ovandrel)\n"
-           "  --data-dir DIR    folder of the remote log's store, created when missing (default\n"
-           "                    $XDG_DATA_HOME/ovandrel-services or ~/.local/share/ovandrel-services)\n"
+           "  --data-dir DIR    folder of the remote log's and the statistics' stores, created\n"
+           "                    when missing (default $XDG_DATA_HOME/ovandrel-services or\n"
+           "                    ~/.local/share/ovandrel-services)\n"
            "  --log-mode M      normal, error500 (always 500), slow (normal after --delay-ms) or\n"
            "                    drop (the answer is cut off); default normal\n"
            "  --log-project P   a project whose logs are taken; repeatable (default ZuqOvandrel)\n"
+           "  --stats-mode M    normal, error500 (always 500), slow (normal after --delay-ms), drop\n"
+           "                    (the connection is closed before a status) or status (always\n"
+           "                    --stats-status); default normal\n"
+           "  --stats-status N  the answer of --stats-mode status, 300 to 599 (default 503)\n"
+           "  --stats-max-body N  the largest statistics body in bytes; a longer one gets 413\n"
+           "                    (default 5242880, at most 67108864)\n"
            "  --help            this text\n";
 }
 

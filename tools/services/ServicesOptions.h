@@ -7,6 +7,7 @@
 
 #include "services/ConfigService.h"
 #include "services/LogService.h"
+#include "services/StatsService.h"
 
 namespace services {
 
@@ -18,6 +19,8 @@ struct ServicesOptions {
     ConfigSettings config;
     /// The remote log service's settings (data folder, projects, mode, delay).
     LogSettings logs;
+    /// The statistics service's settings (data folder, body limit, mode, status, delay).
+    StatsSettings stats;
     /// Whether `--help` was given (the rest is then not checked).
     bool help = false;
 };

@@ -7,8 +7,9 @@
 #include <string>
 
 namespace httplib {
+struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 namespace services {
 
@@ -37,5 +38,10 @@ void AnswerText(httplib::Response& response, int status, const std::string& text
 /// dies mid-answer does.
 void AnswerCutShort(httplib::Response& response, std::string body, std::size_t sentBytes,
                     const std::string& contentType);
+
+/// Closes the connection `request` came on before anything is answered, as a server that dies
+/// before its status line does (the client sees no status at all). Returns false when the
+/// connection cannot be found; `response` is then an answer cut off after its status line.
+bool CutConnection(const httplib::Request& request, httplib::Response& response);
 
 }  // namespace services

@@ -16,6 +16,7 @@
 #include "services/ServiceErrors.h"
 #include "services/ServiceHost.h"
 #include "services/ServicesOptions.h"
+#include "services/StatsService.h"
 
 int main(int argc, char** argv) {
     services::ServicesOptions options;
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         host.Add(std::make_shared<services::EulaService>());
         const auto logs = std::make_shared<services::LogService>(options.logs);
         host.Add(logs);
+        const auto stats = std::make_shared<services::StatsService>(options.stats);
+        host.Add(stats);
         host.Start();
         std::cout << fmt::format("ovandrel-services listening on {}", host.BaseUrl()) << std::endl;
         std::cerr << fmt::format("config: serving '{}' in mode {}", options.config.configFile.string(),
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
         std::cerr << fmt::format("logs: storing in '{}' in mode {}; see {}{}", logs->Store().File().string(),
                                  services::LogModeName(options.logs.mode), host.BaseUrl(),
                                  services::LogService::PagePath)
+                  << std::endl;
+        std::cerr << fmt::format("stats: storing in '{}' in mode {}; posts to {}{}, dashboard at {}/",
+                                 stats->Store().File().string(), services::StatsModeName(options.stats.mode),
+                                 host.BaseUrl(), services::StatsService::EventPath, host.BaseUrl())
                   << std::endl;
 
         int received = 0;
