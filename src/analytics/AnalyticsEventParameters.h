@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,11 @@ public:
     }
     /// Whether a parameter of `key` is present.
     bool Contains(std::string_view key) const noexcept { return Find(key) != nullptr; }
+    /// The parameter of `key`; `std::out_of_range` (its text the key) when there is none.
+    const AnalyticsEventParameter& operator[](std::string_view key) const {
+        if (const AnalyticsEventParameter* parameter = Find(key)) return *parameter;
+        throw std::out_of_range(std::string(key));
+    }
 
     /// Appends `parameter`; the caller has made sure its key is not present.
     void Append(AnalyticsEventParameter parameter) { _parameters.push_back(std::move(parameter)); }

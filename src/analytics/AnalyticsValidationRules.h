@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -38,10 +39,45 @@ std::string EnumName(StringArrayPostfixTypeLimit value);
 std::string EnumName(DateTimePostfixTypeLimit value);
 std::string EnumName(SexTypeLimit value);
 
+/// A fixed, read-only set of parameter names; membership compares exactly.
+template <std::size_t N>
+class ParameterNameSet {
+public:
+    using const_iterator = typename std::array<std::string_view, N>::const_iterator;
+
+    constexpr explicit ParameterNameSet(const std::array<std::string_view, N>& names) noexcept : _names(names) {}
+
+    constexpr const_iterator begin() const noexcept { return _names.begin(); }
+    constexpr const_iterator end() const noexcept { return _names.end(); }
+    constexpr std::size_t size() const noexcept { return N; }
+    constexpr bool empty() const noexcept { return N == 0; }
+    /// The position of `name`; `end()` when it is not a member.
+    constexpr const_iterator find(std::string_view name) const noexcept {
+        for (auto it = _names.begin(); it != _names.end(); ++it) {
+            if (*it == name) return it;
+        }
+        return _names.end();
+    }
+    /// Whether `name` is a member.
+    constexpr bool contains(std::string_view name) const noexcept { return find(name) != end(); }
+    /// 1 when `name` is a member, else 0.
+    constexpr std::size_t count(std::string_view name) const noexcept { return contains(name) ? 1 : 0; }
+
+private:
+    std::array<std::string_view, N> _names;
+};
+
 /// The rules every typed operation of `ValidatedAnalyticsEvent` applies before it adds a
 /// parameter: the postfix of each enumeration member, the keys a typed add may not use, the
 /// range and length checks, and a hook for rules of the application's own. Main thread only.
 struct AnalyticsValidationRules {
+    using StringPostfixTypeLimit = analytics::StringPostfixTypeLimit;
+    using IntPostfixTypeLimit = analytics::IntPostfixTypeLimit;
+    using LongPostfixTypeLimit = analytics::LongPostfixTypeLimit;
+    using StringArrayPostfixTypeLimit = analytics::StringArrayPostfixTypeLimit;
+    using DateTimePostfixTypeLimit = analytics::DateTimePostfixTypeLimit;
+    using SexTypeLimit = analytics::SexTypeLimit;
+
     /// A reserved key and the text its error ends with.
     struct ReservedParameterName {
         std::string_view Key;
@@ -59,11 +95,11 @@ struct AnalyticsValidationRules {
         {"hour", "! This field authocalculated from date parameter"},
     }};
 
-    /// The keys only the dedicated setters of `ValidatedAnalyticsEvent` may write (compared
-    /// case-insensitively).
-    static constexpr std::array<std::string_view, 19> SpecialParameterNames{
-        "sex",   "env",      "date",   "ip",   "uid", "email",  "age",    "level",         "partner",      "count",
-        "value", "solvency", "amount", "site", "pay", "visits", "subenv", "currency_soft", "currency_hard"};
+    /// The keys only the dedicated setters of `ValidatedAnalyticsEvent` may write, in lower case;
+    /// the key rules compare a key lower-cased with them (`IsSpecialParameterName`).
+    static constexpr ParameterNameSet<19> SpecialParameterNames{std::array<std::string_view, 19>{
+        "sex", "env", "date", "ip", "uid", "email", "age", "level", "partner", "count", "value", "solvency", "amount",
+        "site", "pay", "visits", "subenv", "currency_soft", "currency_hard"}};
 
     /// Whether the lower-cased `key` is one of `SpecialParameterNames`.
     static bool IsSpecialParameterName(std::string_view key) noexcept;
@@ -82,6 +118,8 @@ struct AnalyticsValidationRules {
     /// rejects a parameter by raising an exception.
     using ValidationEvent =
         util::Event<const ValidatedAnalyticsEvent&, std::string_view, const AnalyticsValue&, std::string_view>;
+    /// One callback of `OnValidate`: (evt, eventParameter, value, postfix).
+    using CustomValidationCallback = ValidationEvent::Handler;
 
     /// The application's own rules, run by every validated add after its own checks and before
     /// the duplicate test. Any number can be subscribed and unsubscribed.

@@ -20,8 +20,9 @@ public:
     /// The event's type, as given to the constructor.
     const std::string& EventType() const noexcept { return _eventType; }
 
-    /// The name of the event's class, as `ToString` starts ("ValidatedAnalyticsEvent").
-    virtual std::string_view ClassName() const noexcept = 0;
+    /// The short name of the event's runtime class, as `ToString` starts
+    /// ("ValidatedAnalyticsEvent", or the name of a class derived from it).
+    virtual std::string_view ClassName() const noexcept;
 
 protected:
     /// Room reserved for parameters: an event seldom has more.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 
 #include "engine/core/Clock.h"
@@ -21,16 +22,31 @@ struct DateTimeExtensions {
     }
     /// The same whole seconds as `ToUnixTimestamp`, as a double.
     static double ToDoubleUnixTimestamp(Instant dateTime) noexcept;
-    /// The instant `seconds` after the epoch.
+    /// The whole seconds of a local reading's instant, as a double.
+    static double ToDoubleUnixTimestamp(const engine::LocalDateTime& dateTime) noexcept {
+        return ToDoubleUnixTimestamp(dateTime.Utc);
+    }
+    /// The instant `seconds` after the epoch; the first or last instant for counts beyond the
+    /// instants' range (about 292 years either side).
     static Instant FromUnixTimestamp(std::int64_t seconds) noexcept;
-    /// The instant `seconds` after the epoch, the fraction kept to whole 100 ns ticks (truncated).
+    /// The integer `FromUnixTimestamp` for any integer type (a plain `int` literal included).
+    template <std::integral Seconds>
+    static Instant FromUnixTimestamp(Seconds seconds) noexcept {
+        return FromUnixTimestamp(static_cast<std::int64_t>(seconds));
+    }
+    /// The instant `seconds` after the epoch, the fraction kept to whole 100 ns ticks (truncated
+    /// toward zero). NaN gives the epoch, values beyond the range the first or last instant.
     static Instant FromUnixTimestamp(double seconds) noexcept;
     /// The same as the integer `FromUnixTimestamp`.
     static Instant AsUnixTime(std::int64_t seconds) noexcept { return FromUnixTimestamp(seconds); }
-    /// The instant `timeStamp` milliseconds after the epoch.
+    /// The instant `timeStamp` milliseconds after the epoch; saturated like `FromUnixTimestamp`.
     static Instant FromUnixTimestampMilliseconds(std::int64_t timeStamp) noexcept;
     /// Milliseconds since the epoch, rounded down.
     static std::int64_t ToUnixTimestampMilliseconds(Instant dateTime) noexcept;
+    /// The milliseconds of a local reading's instant.
+    static std::int64_t ToUnixTimestampMilliseconds(const engine::LocalDateTime& dateTime) noexcept {
+        return ToUnixTimestampMilliseconds(dateTime.Utc);
+    }
 };
 
 }  // namespace analytics

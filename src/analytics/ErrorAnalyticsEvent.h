@@ -16,8 +16,6 @@ public:
 
     ErrorAnalyticsEvent() : ValidatedAnalyticsEvent(ErrorsEventType) {}
 
-    std::string_view ClassName() const noexcept override { return "ErrorAnalyticsEvent"; }
-
     /// "subenv" = the short class name of the error (`ExceptionClassName`), then "stack_head"
     /// with "/pd32", added as is: the first line of `stackTrace` followed directly by its
     /// second. Without a stack trace the console gets the error "exception.StackTrace is

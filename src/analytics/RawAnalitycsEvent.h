@@ -13,8 +13,6 @@ public:
     /// An event of `type` (see `BaseAnalyticsEvent`).
     explicit RawAnalitycsEvent(std::string_view type) : BaseAnalyticsEvent(type) {}
 
-    std::string_view ClassName() const noexcept override { return "RawAnalitycsEvent"; }
-
     /// Adds "project" (postfix ""), "version" ("/pd16") and "env" ("/pd32") in this order,
     /// without checks and without override.
     void SetRequiredParamerters(std::string_view project, std::string_view environment,

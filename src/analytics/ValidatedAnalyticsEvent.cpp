@@ -259,7 +259,8 @@ void ValidatedAnalyticsEvent::AddStringArray(std::string_view key, std::vector<s
 void ValidatedAnalyticsEvent::AddTimeSpan(std::string_view name, std::chrono::duration<double> time, bool canOverride) {
     const double seconds = time.count();
     std::int64_t whole = 0;
-    if (seconds >= 9.2e18) {
+    // 2^63, the first whole number of seconds past the 64-bit range.
+    if (seconds >= 0x1p63) {
         whole = std::numeric_limits<std::int64_t>::max();
     } else if (seconds > 0) {
         whole = static_cast<std::int64_t>(seconds);

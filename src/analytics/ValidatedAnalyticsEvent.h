@@ -27,8 +27,6 @@ public:
     /// An event of `type` (see `BaseAnalyticsEvent`).
     explicit ValidatedAnalyticsEvent(std::string_view type) : BaseAnalyticsEvent(type) {}
 
-    std::string_view ClassName() const noexcept override { return "ValidatedAnalyticsEvent"; }
-
     /// "project" (letters and digits only, postfix ""), "version" (at most 500 bytes, "/pd16"),
     /// then "env" (at most 500 bytes, "/pd32", replacing an earlier one). Only "env" may be set
     /// twice.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "analytics/AnalyticsExceptions.h"
 #include "analytics/RawAnalitycsEvent.h"
@@ -21,6 +24,45 @@ TEST(AnalyticsEventTest, AFreshEventStartsWithTypeAndVersionAndPrintsItsClass) {
     RawAnalitycsEvent raw("fps");
     raw.AddEventParameter("fps", std::int32_t{60}, "/ui8");
     EXPECT_EQ(raw.ToString(), "RawAnalitycsEvent type:fps:;v:2:;fps:60:/ui8;");
+}
+
+/// An event of the game's own, straight on the base: only the required parameters to write.
+class SessionEvent : public BaseAnalyticsEvent {
+public:
+    SessionEvent() : BaseAnalyticsEvent("session") {}
+    void SetRequiredParamerters(std::string_view project, std::string_view environment,
+                                std::string_view buildVersion) override {
+        AddRAWEventParameter("project", std::string(project), "", false);
+        AddRAWEventParameter("env", std::string(environment) + "/" + std::string(buildVersion), "/pd32", false);
+    }
+};
+
+/// A validated event of the game's own.
+class PurchaseEvent : public ValidatedAnalyticsEvent {
+public:
+    PurchaseEvent() : ValidatedAnalyticsEvent("purchase") {}
+};
+
+TEST(AnalyticsEventTest, ToStringStartsWithTheRuntimeClassOfTheEvent) {
+    SessionEvent session;
+    session.SetRequiredParamerters("P", "Android", "1.2");
+    EXPECT_EQ(session.ToString(), "SessionEvent type:session:;v:2:;project:P:;env:Android/1.2:/pd32;");
+
+    PurchaseEvent purchase;
+    purchase.AddIntParameter("items", 2, IntPostfixTypeLimit::ui8);
+    EXPECT_EQ(purchase.ToString(), "PurchaseEvent type:purchase:;v:2:;items:2:/ui8;");
+    const std::unique_ptr<IAnalyticsEvent> shared = std::make_unique<PurchaseEvent>();
+    EXPECT_EQ(shared->ToString(), "PurchaseEvent type:purchase:;v:2:;");
+}
+
+TEST(AnalyticsEventTest, ParametersAreReachedByKey) {
+    RawAnalitycsEvent event("fps");
+    event.AddEventParameter("fps", std::int32_t{60}, "/ui8");
+    const AnalyticsEventParameters& parameters = event.EventParameters();
+    EXPECT_EQ(parameters["type"].ToString(), "fps:");
+    EXPECT_EQ(parameters["fps"].ToString(), "60:/ui8");
+    EXPECT_EQ(&parameters[std::string("fps")], &parameters[2]);
+    EXPECT_THROW(parameters["FPS"], std::out_of_range);
 }
 
 TEST(AnalyticsEventTest, EmptyTypeOrKeyIsAnArgumentError) {

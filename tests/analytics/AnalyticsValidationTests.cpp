@@ -204,6 +204,14 @@ TEST(AnalyticsValidationTest, SpecialKeysAreRefusedByEveryTypedAddWhateverTheirC
             EXPECT_EQ(event.EventParameters().size(), 2u);
         }
     }
+    // The set holds the keys in lower case and compares exactly.
+    using R = AnalyticsValidationRules;
+    EXPECT_EQ(R::SpecialParameterNames.size(), 19u);
+    EXPECT_TRUE(R::SpecialParameterNames.contains("currency_hard"));
+    EXPECT_EQ(R::SpecialParameterNames.count("UID"), 0u);
+    EXPECT_EQ(R::SpecialParameterNames.count("uid"), 1u);
+    EXPECT_FALSE(R::SpecialParameterNames.contains("subtype"));
+    EXPECT_TRUE(R::IsSpecialParameterName("UID"));
     // Near misses are ordinary keys.
     ValidatedAnalyticsEvent event("ev");
     event.AddStringParameter("user_status", "new", StringPostfixTypeLimit::String);
@@ -329,6 +337,8 @@ TEST(AnalyticsValidationTest, TimeSpansAreWholeSecondsAndNeverNegative) {
         {90min, 5400},
         {std::chrono::duration<double>(-0.5), 0},
         {std::chrono::duration<double>(std::numeric_limits<double>::quiet_NaN()), 0},
+        {std::chrono::duration<double>(9.21e18), 9210000000000000000},
+        {std::chrono::duration<double>(0x1p63), INT64_MAX},
         {std::chrono::duration<double>(1e300), INT64_MAX}};
     for (const auto& [time, seconds] : cases) {
         SCOPED_TRACE(time.count());
@@ -402,7 +412,7 @@ TEST(AnalyticsValidationTest, MoneyIsRoundedHalfAwayFromZeroFromItsShortestDecim
 /// Subscribes a callback to `OnValidate` for the fixture's lifetime.
 class ValidationHookTest : public ::testing::Test {
 protected:
-    void Subscribe(AnalyticsValidationRules::ValidationEvent::Handler handler) {
+    void Subscribe(AnalyticsValidationRules::CustomValidationCallback handler) {
         _ids.push_back(AnalyticsValidationRules::OnValidate.Subscribe(std::move(handler)));
     }
     void TearDown() override {
