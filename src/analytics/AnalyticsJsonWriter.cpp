@@ -44,28 +44,40 @@ void AppendEscape(std::string& out, unsigned char c) {
     }
 }
 
-bool IsContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
+/// A sequence that starts at a byte of 0x80 or more: how many bytes it takes and whether they
+/// are one well-formed character. An ill-formed sequence takes its longest start that could
+/// still have become a character (at least one byte), which is then replaced as a whole.
+struct Sequence {
+    std::size_t length;
+    bool valid;
+};
 
-/// The length of the well-formed UTF-8 sequence at `text[at]` (a byte of 0x80 or more), or 0
-/// when none starts there.
-std::size_t SequenceLength(std::string_view text, std::size_t at) noexcept {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    const std::size_t left = text.size() - at;
-    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && IsContinuation(byte(1)) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !IsContinuation(byte(1)) || !IsContinuation(byte(2))) return 0;
-        if (lead == 0xE0 && byte(1) < 0xA0) return 0;   // overlong
-        if (lead == 0xED && byte(1) >= 0xA0) return 0;  // a surrogate
-        return 3;
+Sequence ReadSequence(std::string_view text, std::size_t at) noexcept {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t need;                       // continuation bytes after the lead
+    unsigned char low = 0x80, high = 0xBF;  // the range of the first of them
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return {1, false};
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !IsContinuation(byte(1)) || !IsContinuation(byte(2)) || !IsContinuation(byte(3))) return 0;
-        if (lead == 0xF0 && byte(1) < 0x90) return 0;   // overlong
-        if (lead == 0xF4 && byte(1) >= 0x90) return 0;  // past U+10FFFF
-        return 4;
+    std::size_t length = 1;
+    while (length <= need && at + length < text.size()) {
+        const auto next = static_cast<unsigned char>(text[at + length]);
+        if (next < low || next > high) break;
+        ++length;
+        low = 0x80;
+        high = 0xBF;
     }
-    return 0;
+    return {length, length == need + 1};
 }
 
 template <class T>
@@ -129,18 +141,19 @@ void AppendStringBody(std::string& out, std::string_view text) {
             continue;
         }
         if (kind == 2) {
-            const std::size_t length = SequenceLength(text, at);
-            if (length > 0) {
-                at += length;
+            const Sequence sequence = ReadSequence(text, at);
+            if (!sequence.valid) {
+                out.append(text.data() + runStart, at - runStart);
+                out.append(Replacement);
+                at += sequence.length;
+                runStart = at;
                 continue;
             }
+            at += sequence.length;
+            continue;
         }
         out.append(text.data() + runStart, at - runStart);
-        if (kind == 1) {
-            AppendEscape(out, c);
-        } else {
-            out.append(Replacement);
-        }
+        AppendEscape(out, c);
         runStart = ++at;
     }
     out.append(text.data() + runStart, size - runStart);

@@ -15,9 +15,10 @@ namespace analytics {
 /// Strings are escaped as JSON requires: the quote and the backslash, and every control
 /// character below U+0020 (backspace, form feed, line feed, carriage return and tab by their
 /// short escapes, the others as \u00XX). Text that is not valid UTF-8 does not stop the write:
-/// each byte that does not start a well-formed sequence (stray continuation bytes, truncated or
-/// overlong sequences, surrogates, code points past U+10FFFF) is written as U+FFFD, so what is
-/// written is always valid UTF-8 and valid JSON.
+/// every ill-formed sequence (a stray continuation byte, a truncated or overlong form, a
+/// surrogate, a code point past U+10FFFF, a byte that starts nothing) is written as one U+FFFD
+/// per maximal start of a character that it holds, the usual practice of UTF-8 decoders, so what
+/// is written is always valid UTF-8 and valid JSON.
 class AnalyticsJsonWriter {
 public:
     /// Appends the object of `parameters` to `out`. A member name that comes twice (one key plus
