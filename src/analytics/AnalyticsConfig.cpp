@@ -1,23 +1,10 @@
 #include "analytics/AnalyticsConfig.h"
 
-#include <string_view>
-
+#include "analytics/AnalyticsConstants.h"
 #include "engine/core/ApplicationInfo.h"
 #include "util/Errors.h"
 
 namespace analytics {
-namespace {
-
-/// The environment name of the platform the program runs on.
-std::string RunningPlatformEnvironment() {
-    const std::string_view platform = engine::ApplicationInfo::Platform();
-    if (platform == "Linux" || platform == "Windows" || platform == "macOS") return "Desktop";
-    if (platform == "iOS") return "IOS";
-    if (platform == "Android") return "Android";
-    return "Unknown";
-}
-
-}  // namespace
 
 AnalyticsConfig::AnalyticsConfig(std::string endpointUrl, std::string project, std::optional<std::string> environment,
                                  std::optional<std::string> buildVersion, bool zeroCodeIsSuccess,
@@ -31,7 +18,9 @@ AnalyticsConfig::AnalyticsConfig(std::string endpointUrl, std::string project, s
     if (_maxBatchMessageLength <= 0) {
         throw util::ArgumentException("maxBatchMessageLength must be greater than 0", "maxBatchMessageLength");
     }
-    _environment = environment ? std::move(*environment) : RunningPlatformEnvironment();
+    _environment = environment ? std::move(*environment)
+                               : std::string(AnalyticsConstants::GetEnvironmentByRuntimePlatform(
+                                     AnalyticsConstants::CurrentRuntimePlatform()));
     _buildVersion = buildVersion ? std::move(*buildVersion) : std::string(engine::ApplicationInfo::Version());
 }
 

@@ -2,14 +2,21 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "util/Errors.h"
 
+// Each event is written in two passes: the first checks the member names and adds up the most
+// room the object can take (six bytes for every byte of text, the widest number of each integer),
+// the second writes through a pointer into that room, made once, and the text is cut to what was
+// written. Plain text is checked and copied eight bytes at a time.
+
 namespace analytics {
 namespace {
 
-constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+constexpr char Replacement[] = "\xEF\xBF\xBD";
 constexpr char HexDigits[] = "0123456789abcdef";
 
 /// What a byte needs when it stands alone: 0 copied as it is, 1 an escape, 2 the start of a
@@ -28,19 +35,17 @@ struct ByteClasses {
 };
 constexpr ByteClasses Classes;
 
-void AppendEscape(std::string& out, unsigned char c) {
+/// The short escape of `c` ('n' for a line feed), or 0 when it takes the \u00XX form.
+constexpr char ShortEscape(unsigned char c) noexcept {
     switch (c) {
-        case '"': out.append("\\\"", 2); return;
-        case '\\': out.append("\\\\", 2); return;
-        case '\b': out.append("\\b", 2); return;
-        case '\f': out.append("\\f", 2); return;
-        case '\n': out.append("\\n", 2); return;
-        case '\r': out.append("\\r", 2); return;
-        case '\t': out.append("\\t", 2); return;
-        default: {
-            const char escape[6] = {'\\', 'u', '0', '0', HexDigits[c >> 4], HexDigits[c & 0xF]};
-            out.append(escape, 6);
-        }
+        case '"': return '"';
+        case '\\': return '\\';
+        case '\b': return 'b';
+        case '\f': return 'f';
+        case '\n': return 'n';
+        case '\r': return 'r';
+        case '\t': return 't';
+        default: return 0;
     }
 }
 
@@ -80,11 +85,160 @@ Sequence ReadSequence(std::string_view text, std::size_t at) noexcept {
     return {length, length == need + 1};
 }
 
+/// Whether none of the eight bytes of `word` needs work: no byte below 0x20, none of 0x80 or
+/// more, no quote and no backslash.
+inline bool PlainWord(std::uint64_t word) noexcept {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
+    const std::uint64_t below20 = (word - Ones * 0x20) & ~word & Highs;
+    return ((word & Highs) | below20 | hasZero(word ^ (Ones * '"')) | hasZero(word ^ (Ones * '\\'))) == 0;
+}
+
+/// Writes `text` escaped at `at`, which has room for six bytes per byte of it; returns the end.
+/// Plain text is checked and copied eight bytes at a time.
+char* WriteEscaped(char* at, std::string_view text) noexcept {
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (true) {
+        while (end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, 8);
+            if (!PlainWord(word)) break;
+            std::memcpy(at, &word, 8);
+            from += 8;
+            at += 8;
+        }
+        if (from == end) return at;
+        const auto c = static_cast<unsigned char>(*from);
+        const std::uint8_t kind = Classes.table[c];
+        if (kind == 0) {
+            *at++ = static_cast<char>(c);
+            ++from;
+        } else if (kind == 1) {
+            at[0] = '\\';
+            if (const char escape = ShortEscape(c)) {
+                at[1] = escape;
+                at += 2;
+            } else {
+                at[1] = 'u';
+                at[2] = '0';
+                at[3] = '0';
+                at[4] = HexDigits[c >> 4];
+                at[5] = HexDigits[c & 0xF];
+                at += 6;
+            }
+            ++from;
+        } else {
+            const Sequence sequence = ReadSequence(text, static_cast<std::size_t>(from - text.data()));
+            if (sequence.valid) {
+                for (std::size_t i = 0; i < sequence.length; ++i) *at++ = from[i];
+            } else {
+                std::memcpy(at, Replacement, 3);
+                at += 3;
+            }
+            from += sequence.length;
+        }
+    }
+}
+
+/// The exact length of `text` escaped.
+std::size_t ExactEscapedLength(std::string_view text) noexcept {
+    std::size_t length = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const std::uint8_t kind = Classes.table[c];
+        if (kind == 0) {
+            ++length;
+            ++at;
+        } else if (kind == 1) {
+            length += ShortEscape(c) ? 2 : 6;
+            ++at;
+        } else {
+            const Sequence sequence = ReadSequence(text, at);
+            length += sequence.valid ? sequence.length : 3;
+            at += sequence.length;
+        }
+    }
+    return length;
+}
+
+/// Text up to this length gets the room its worst case needs; longer text is measured, so that a
+/// long text does not make six times its size of room.
+constexpr std::size_t MeasuredLength = 4096;
+
+/// The room `text` needs escaped: six bytes a byte (a control character takes six) for short
+/// text, the exact length for long text.
+std::size_t EscapedLength(std::string_view text) noexcept {
+    return text.size() <= MeasuredLength ? text.size() * 6 : ExactEscapedLength(text);
+}
+
+/// The most bytes an integer of type `T` takes in decimal.
 template <class T>
-void AppendInteger(std::string& out, T value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), value);
-    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+constexpr std::size_t MaxDigits = std::numeric_limits<T>::digits10 + 2;  // one more digit and the sign
+
+/// The room the value needs (the widest form of each number).
+std::size_t ValueBound(const AnalyticsValue& value) noexcept {
+    return std::visit(
+        [](const auto& alternative) -> std::size_t {
+            using T = std::decay_t<decltype(alternative)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return EscapedLength(alternative) + 2;
+            } else if constexpr (std::is_integral_v<T>) {
+                return MaxDigits<T>;
+            } else {
+                std::size_t length = 2 + alternative.size();  // brackets and commas (one too many)
+                for (const auto& element : alternative) {
+                    if constexpr (std::is_same_v<typename T::value_type, std::string>) {
+                        length += EscapedLength(element) + 2;
+                    } else {
+                        length += MaxDigits<typename T::value_type>;
+                    }
+                }
+                return length;
+            }
+        },
+        value);
+}
+
+char* WriteString(char* at, std::string_view text) noexcept {
+    *at++ = '"';
+    at = WriteEscaped(at, text);
+    *at++ = '"';
+    return at;
+}
+
+template <class T>
+char* WriteInteger(char* at, T value) noexcept {
+    return std::to_chars(at, at + MaxDigits<T>, value).ptr;
+}
+
+char* WriteValue(char* at, const AnalyticsValue& value) noexcept {
+    return std::visit(
+        [at](const auto& alternative) mutable -> char* {
+            using T = std::decay_t<decltype(alternative)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return WriteString(at, alternative);
+            } else if constexpr (std::is_integral_v<T>) {
+                return WriteInteger(at, alternative);
+            } else {
+                *at++ = '[';
+                bool first = true;
+                for (const auto& element : alternative) {
+                    if (!first) *at++ = ',';
+                    first = false;
+                    if constexpr (std::is_same_v<typename T::value_type, std::string>) {
+                        at = WriteString(at, element);
+                    } else {
+                        at = WriteInteger(at, element);
+                    }
+                }
+                *at++ = ']';
+                return at;
+            }
+        },
+        value);
 }
 
 /// Whether the names key + postfix of `a` and of `b` are the same text.
@@ -102,91 +256,64 @@ bool SameName(const AnalyticsEventParameter& a, const AnalyticsEventParameter& b
            shortPostfix.substr(overlap) == longPostfix;
 }
 
-void AppendValue(std::string& out, const AnalyticsValue& value) {
-    std::visit(
-        [&out](const auto& alternative) {
-            using T = std::decay_t<decltype(alternative)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                AnalyticsJsonWriter::AppendString(out, alternative);
-            } else if constexpr (std::is_integral_v<T>) {
-                AppendInteger(out, alternative);
-            } else {
-                out += '[';
-                bool first = true;
-                for (const auto& element : alternative) {
-                    if (!first) out += ',';
-                    first = false;
-                    if constexpr (std::is_same_v<typename T::value_type, std::string>) {
-                        AnalyticsJsonWriter::AppendString(out, element);
-                    } else {
-                        AppendInteger(out, element);
-                    }
-                }
-                out += ']';
-            }
-        },
-        value);
-}
-
-/// Appends the escaped bytes of `text` without quotes.
-void AppendStringBody(std::string& out, std::string_view text) {
-    std::size_t runStart = 0;
-    std::size_t at = 0;
-    const std::size_t size = text.size();
-    while (at < size) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        const std::uint8_t kind = Classes.table[c];
-        if (kind == 0) {
-            ++at;
-            continue;
-        }
-        if (kind == 2) {
-            const Sequence sequence = ReadSequence(text, at);
-            if (!sequence.valid) {
-                out.append(text.data() + runStart, at - runStart);
-                out.append(Replacement);
-                at += sequence.length;
-                runStart = at;
-                continue;
-            }
-            at += sequence.length;
-            continue;
-        }
-        out.append(text.data() + runStart, at - runStart);
-        AppendEscape(out, c);
-        runStart = ++at;
-    }
-    out.append(text.data() + runStart, size - runStart);
+/// A cheap signature of a member name: its length, first and last byte. Equal names have equal
+/// signatures, so only pairs with equal signatures need comparing in full.
+std::uint32_t NameSignature(const AnalyticsEventParameter& parameter) noexcept {
+    const std::string& key = parameter.Key();
+    const std::string& postfix = parameter.Postfix();
+    const auto first = static_cast<unsigned char>(key.empty() ? 0 : key.front());
+    const auto last = static_cast<unsigned char>(postfix.empty() ? (key.empty() ? 0 : key.back()) : postfix.back());
+    return (static_cast<std::uint32_t>(key.size() + postfix.size()) & 0xFFFFu) |
+           (static_cast<std::uint32_t>(first) << 16) | (static_cast<std::uint32_t>(last) << 24);
 }
 
 }  // namespace
 
 void AnalyticsJsonWriter::AppendString(std::string& out, std::string_view text) {
-    out += '"';
-    AppendStringBody(out, text);
-    out += '"';
+    const std::size_t start = out.size();
+    out.resize(start + EscapedLength(text) + 2);
+    char* const end = WriteString(out.data() + start, text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void AnalyticsJsonWriter::AppendEvent(std::string& out, const AnalyticsEventParameters& parameters) {
-    out += '{';
+    constexpr std::size_t SignedCount = 32;
+    std::uint32_t signatures[SignedCount];
     const std::size_t count = parameters.size();
+    std::size_t bound = 2;  // the braces
     for (std::size_t i = 0; i < count; ++i) {
         const AnalyticsEventParameter& parameter = parameters[i];
+        const std::uint32_t signature = NameSignature(parameter);
+        if (i < SignedCount) signatures[i] = signature;
         for (std::size_t j = 0; j < i; ++j) {
+            if (i < SignedCount && signatures[j] != signature) continue;
             if (SameName(parameters[j], parameter)) {
                 throw util::ArgumentException(
                     "An item with the same key has already been added. Key: " + parameter.Key() + parameter.Postfix(),
                     "evt");
             }
         }
-        if (i > 0) out += ',';
-        out += '"';
-        AppendStringBody(out, parameter.Key());
-        AppendStringBody(out, parameter.Postfix());
-        out.append("\":", 2);
-        AppendValue(out, parameter.Value());
+        // A comma, the quotes and the colon, the name and the value.
+        bound +=
+            4 + EscapedLength(parameter.Key()) + EscapedLength(parameter.Postfix()) + ValueBound(parameter.Value());
     }
-    out += '}';
+
+    const std::size_t start = out.size();
+    out.resize(start + bound);
+    char* at = out.data() + start;
+    *at++ = '{';
+    for (std::size_t i = 0; i < count; ++i) {
+        const AnalyticsEventParameter& parameter = parameters[i];
+        if (i > 0) *at++ = ',';
+        *at++ = '"';
+        at = WriteEscaped(at, parameter.Key());
+        at = WriteEscaped(at, parameter.Postfix());
+        *at++ = '"';
+        *at++ = ':';
+        at = WriteValue(at, parameter.Value());
+    }
+    *at++ = '}';
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 }  // namespace analytics

@@ -86,12 +86,28 @@ TEST(AnalyticsJsonWriter, InvalidUtf8BecomesReplacementCharacters) {
     }
 }
 
+TEST(AnalyticsJsonWriter, LongTextIsWrittenWhole) {
+    // Long text is measured rather than given room for its worst case: every kind of byte, past
+    // the length where that starts.
+    std::string text;
+    while (text.size() < 20000) text += "plain \" \x01 \xC3\xA9 \xFF \xE2\x82 ";
+    const std::string expected = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string written = Written(text);
+    EXPECT_EQ(nlohmann::json::parse(written), nlohmann::json::parse(expected));
+    auto parameters = Parameters({{"descr", text, "/longs"}, {"n", std::int32_t{1}, ""}});
+    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(Object(parameters));
+    EXPECT_EQ(object["descr/longs"], nlohmann::json::parse(expected));
+    EXPECT_EQ(object["n"], 1);
+}
+
 TEST(AnalyticsJsonWriter, RandomBytesAlwaysGiveJsonThatReadsBack) {
     std::mt19937 random(20261224);
-    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> length(0, 40);  // short text, with its worst-case room
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 3000; ++round) {
-        std::string text(static_cast<std::size_t>(length(random)), '\0');
+        // Now and then a text long enough to be measured.
+        const std::size_t size = round % 100 == 0 ? 5000 : static_cast<std::size_t>(length(random));
+        std::string text(size, '\0');
         for (char& c : text) c = static_cast<char>(byte(random));
         const std::string written = Written(text);
         nlohmann::json parsed;

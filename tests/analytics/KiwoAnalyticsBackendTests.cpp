@@ -6,8 +6,10 @@
 
 #include "analytics/AnalyticsConfig.h"
 #include "analytics/AnalyticsExceptions.h"
+#include "analytics/AnalyticsManager.h"
 #include "analytics/DispatchTestEvent.h"
 #include "analytics/KiwoAnalyticsBackend.h"
+#include "analytics/ValidatedAnalyticsEvent.h"
 #include "remotelog/RecordingHttpManager.h"
 #include "tasks/TaskTestSupport.h"
 #include "util/Errors.h"
@@ -83,6 +85,22 @@ TEST(KiwoAnalyticsBackend, ASingleEventIsAPostOfAOneElementArray) {
     EXPECT_EQ(
         client.http->Body(),
         R"([{"type":"registration","v":"2","project":"ZuqOvandrel","version/pd16":"1.2","env/pd32":"Android","fps/ui8":60}])");
+}
+
+TEST(KiwoAnalyticsBackend, AValidatedEventThroughTheManagerAndTwiceOver) {
+    Client client;
+    AnalyticsManager manager(client.config, std::make_shared<KiwoAnalyticsBackend>(client.config, client.http));
+    const auto evt = std::make_shared<ValidatedAnalyticsEvent>("registration");
+    EXPECT_EQ(manager.SendEvent(evt).Status(), KiwoTaskStatus::Resolved);
+    ASSERT_EQ(client.http->sent.size(), 1u);
+    EXPECT_EQ(client.http->Body(),
+              R"([{"type":"registration","v":"2","project":"ZuqOvandrel","version/pd16":"1.2","env/pd32":"Android"}])");
+
+    const tasks::IKiwoTask<> again = manager.SendEvent(evt);
+    ASSERT_EQ(again.Status(), KiwoTaskStatus::Rejected);
+    EXPECT_TRUE(tasks::testing::Holds<AnalyticsEventParameterAlreadyExistsException>(again.Error())) << "not wrapped";
+    EXPECT_EQ(Message(again.Error()), "Event already has parameter Key:project and value: ZuqOvandrel:");
+    EXPECT_EQ(client.http->sent.size(), 1u);
 }
 
 TEST(KiwoAnalyticsBackend, TheStatusDecidesWhetherAMessageWasDelivered) {
