@@ -226,8 +226,10 @@ TEST(KiwoAnalyticsBackend, MessagesAreBuiltOnlyWhenAskedFor) {
 TEST(KiwoAnalyticsBackend, ABatchSendsItsMessagesOneAfterAnother) {
     Client client(23);
     client.http->answerAtOnce = false;
-    std::vector<AnalyticsEventPtr> events{Sized("b1"), Sized("b2"), Sized("b3")};
-    const tasks::IKiwoTask<BatchSendResult> result = client.backend.RegisterEvents(events);
+    // The flow keeps the events: the caller's list, and the backend, may go before it ends.
+    std::optional<KiwoAnalyticsBackend> backend(std::in_place, client.config, client.http);
+    const tasks::IKiwoTask<BatchSendResult> result = backend->RegisterEvents({Sized("b1"), Sized("b2"), Sized("b3")});
+    backend.reset();
     ASSERT_EQ(client.http->sent.size(), 1u) << "the second message waits for the first";
     EXPECT_EQ(client.http->Body(0), R"([{"a":"b1"},{"a":"b2"}])");
     client.http->Answer(0);
