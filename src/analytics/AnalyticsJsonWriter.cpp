@@ -180,6 +180,10 @@ constexpr std::size_t MaxDigits = std::numeric_limits<T>::digits10 + 2;  // one 
 
 /// The room the value needs (the widest form of each number).
 std::size_t ValueBound(const AnalyticsValue& value) noexcept {
+    // Strings and numbers first, without the visit's indirect jump.
+    if (const auto* text = std::get_if<std::string>(&value)) return EscapedLength(*text) + 2;
+    if (std::holds_alternative<std::int32_t>(value)) return MaxDigits<std::int32_t>;
+    if (std::holds_alternative<std::int64_t>(value)) return MaxDigits<std::int64_t>;
     return std::visit(
         [](const auto& alternative) -> std::size_t {
             using T = std::decay_t<decltype(alternative)>;
@@ -215,6 +219,9 @@ char* WriteInteger(char* at, T value) noexcept {
 }
 
 char* WriteValue(char* at, const AnalyticsValue& value) noexcept {
+    if (const auto* text = std::get_if<std::string>(&value)) return WriteString(at, *text);
+    if (const auto* number = std::get_if<std::int32_t>(&value)) return WriteInteger(at, *number);
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return WriteInteger(at, *number);
     return std::visit(
         [at](const auto& alternative) mutable -> char* {
             using T = std::decay_t<decltype(alternative)>;
@@ -257,8 +264,8 @@ bool SameName(const AnalyticsEventParameter& a, const AnalyticsEventParameter& b
 }
 
 /// A cheap signature of a member name: its length, first and last byte. Equal names have equal
-/// signatures, so only pairs with equal signatures need comparing in full.
-std::uint32_t NameSignature(const AnalyticsEventParameter& parameter) noexcept {
+/// signatures.
+std::uint64_t NameSignature(const AnalyticsEventParameter& parameter) noexcept {
     const std::string& key = parameter.Key();
     const std::string& postfix = parameter.Postfix();
     const auto first = static_cast<unsigned char>(key.empty() ? 0 : key.front());
@@ -277,22 +284,24 @@ void AnalyticsJsonWriter::AppendString(std::string& out, std::string_view text) 
 }
 
 void AnalyticsJsonWriter::AppendEvent(std::string& out, const AnalyticsEventParameters& parameters) {
-    constexpr std::size_t SignedCount = 32;
-    std::uint32_t signatures[SignedCount];
+    // One bit per name signature seen: a name whose bit is clear cannot have come before, so
+    // the names are compared only when the bit is set.
+    std::uint64_t seen = 0;
     const std::size_t count = parameters.size();
     std::size_t bound = 2;  // the braces
     for (std::size_t i = 0; i < count; ++i) {
         const AnalyticsEventParameter& parameter = parameters[i];
-        const std::uint32_t signature = NameSignature(parameter);
-        if (i < SignedCount) signatures[i] = signature;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (i < SignedCount && signatures[j] != signature) continue;
-            if (SameName(parameters[j], parameter)) {
-                throw util::ArgumentException(
-                    "An item with the same key has already been added. Key: " + parameter.Key() + parameter.Postfix(),
-                    "evt");
+        const std::uint64_t bit = std::uint64_t{1} << ((NameSignature(parameter) * 0x9E3779B97F4A7C15ULL) >> 58);
+        if (seen & bit) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (SameName(parameters[j], parameter)) {
+                    throw util::ArgumentException("An item with the same key has already been added. Key: " +
+                                                      parameter.Key() + parameter.Postfix(),
+                                                  "evt");
+                }
             }
         }
+        seen |= bit;
         // A comma, the quotes and the colon, the name and the value.
         bound +=
             4 + EscapedLength(parameter.Key()) + EscapedLength(parameter.Postfix()) + ValueBound(parameter.Value());
