@@ -25,8 +25,8 @@ public:
     virtual std::string_view ClassName() const noexcept;
 
 protected:
-    /// Room reserved for parameters: an event seldom has more.
-    static constexpr std::size_t ExpectedParameterCount = 12;
+    /// Room reserved for parameters: the game's events carry 15, so the list never grows.
+    static constexpr std::size_t ExpectedParameterCount = 16;
 
     /// Adds "type" = `type` and "v" = "2", both with postfix "". Throws `util::ArgumentException`
     /// ("type can not be null or emprty!", parameter "type") when `type` is empty.
