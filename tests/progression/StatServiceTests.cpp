@@ -467,9 +467,10 @@ TEST_F(StatServiceTest, TheServiceGoesWithItsSendsAndItsMinuteLoopInFlight) {
     StatService& service = Launch();
     ASSERT_TRUE(RunUntilReceived(3));
     _intake.Hold();
-    service.SendRegistration();
+    for (int i = 0; i < 3; ++i) service.SendRegistration();
     _engine->RunFrames(50 * 30);  // the minute loop waits half way
-    ASSERT_EQ(service.EventsSender().InFlight(), 1u);
+    ASSERT_EQ(service.EventsSender().InFlight(), 3u) << "one posted, two waiting for their turn";
+    ASSERT_EQ(_connection->ExecutingCount(), 1u);
 
     _service.reset();  // the global token is still up
     EXPECT_EQ(_connection->ExecutingCount(), 0u) << "its send is cancelled";
