@@ -23,6 +23,8 @@
 #include "engine/core/World.h"
 #include "engine/net/WebRequestPump.h"
 #include "engine/storage/PreferenceStore.h"
+#include "http/HttpContent.h"
+#include "http/HttpRequest.h"
 #include "http/WebRequestConnection.h"
 #include "progression/FPSCounterService.h"
 #include "progression/SessionWatcher.h"
@@ -472,12 +474,21 @@ TEST_F(StatServiceTest, TheServiceGoesWithItsSendsAndItsMinuteLoopInFlight) {
     ASSERT_EQ(service.EventsSender().InFlight(), 3u) << "one posted, two waiting for their turn";
     ASSERT_EQ(_connection->ExecutingCount(), 1u);
 
+    // Another user of the same connection, whose request the service must leave alone.
+    auto other = std::make_shared<http::HttpRequest>(http::HttpMethod::Post(), _intake.server.Url("/event"));
+    other->Content = http::HttpContent::FromText("[]");
+    const auto otherResponse = _connection->RegisterRequest(other, {});
+    ASSERT_EQ(_connection->ExecutingCount(), 2u);
+
     _service.reset();  // the global token is still up
-    EXPECT_EQ(_connection->ExecutingCount(), 0u) << "its send is cancelled";
+    EXPECT_EQ(_connection->ExecutingCount(), 1u) << "its send is cancelled, the other request goes on";
+    EXPECT_EQ(otherResponse.Status(), tasks::KiwoTaskStatus::Pending);
     _lifecycle->OnApplicationPause(true);  // the lifecycle events outlive it
     _lifecycle->OnApplicationPause(false);
-    _engine->RunFrames(50 * 61);
     _intake.Release();
+    ASSERT_TRUE(_engine->RunUntil([&] { return otherResponse.Status() != tasks::KiwoTaskStatus::Pending; }, 3'000));
+    EXPECT_EQ(otherResponse.Result()->StatusCode, 200);
+    _engine->RunFrames(50 * 61);  // past the minute the loop waited for
     EXPECT_TRUE(_log.Of(engine::LogType::Error).empty());
     EXPECT_TRUE(_log.Of(engine::LogType::Exception).empty());
 }
