@@ -75,24 +75,40 @@ TEST(AnalyticsConfig, ChecksItsArgumentsInOrder) {
         std::string url, project;
         std::int32_t max;
         ArgumentErrorInfo error;
+        std::string text;  // the whole message, the parameter's name included when there is one
     };
+    // Only the URL's error names its parameter.
     const std::vector<Case> cases{
-        {"everything wrong: the project first", "", "", 0, {"project can not be null or empty!", "project"}},
-        {"then the URL", "", "P", 0, {"endpointUrl can not be null or empty!", "endpointUrl"}},
+        {"everything wrong: the project first",
+         "",
+         "",
+         0,
+         {"project can not be null or empty!", ""},
+         "project can not be null or empty!"},
+        {"then the URL",
+         "",
+         "P",
+         0,
+         {"endpointUrl can not be null or empty!", "endpointUrl"},
+         "endpointUrl can not be null or empty! (Parameter 'endpointUrl')"},
         {"then the length",
          "http://x",
          "P",
          0,
-         {"maxBatchMessageLength must be greater than 0", "maxBatchMessageLength"}},
+         {"maxBatchMessageLength must be greater than 0", ""},
+         "maxBatchMessageLength must be greater than 0"},
         {"a negative length",
          "http://x",
          "P",
          -5,
-         {"maxBatchMessageLength must be greater than 0", "maxBatchMessageLength"}},
+         {"maxBatchMessageLength must be greater than 0", ""},
+         "maxBatchMessageLength must be greater than 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ArgumentErrorOf(Raised([&] { AnalyticsConfig(c.url, c.project, "E", "1", false, c.max); })), c.error);
+        const auto raised = Raised([&] { AnalyticsConfig(c.url, c.project, "E", "1", false, c.max); });
+        EXPECT_EQ(ArgumentErrorOf(raised), c.error);
+        EXPECT_EQ(Message(raised), c.text);
     }
     const AnalyticsConfig config("http://x/events", "P", "Canvas", "3.1", true, 1);
     EXPECT_EQ(config.EndpointUrl(), "http://x/events");
