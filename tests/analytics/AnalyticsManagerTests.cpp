@@ -157,6 +157,29 @@ TEST(AnalyticsManager, AddsRequiredThenCommonParametersAndHandsTheEventOn) {
                                                        "uid:u1:", "visits:3:"}));
 }
 
+TEST(AnalyticsManager, ACallbackThatChangesTheListAffectsOnlyLaterSends) {
+    auto backend = std::make_shared<RecordingBackend>();
+    AnalyticsManager manager(Config(), backend);
+    int added = 0;
+    // The only callback adds another while it runs, which moves the list's storage.
+    manager.CommonEventParameters().shrink_to_fit();
+    manager.CommonEventParameters().push_back([&](IAnalyticsEvent& evt) {
+        static_cast<DispatchTestEvent&>(evt).Add("uid", std::string("u1"), "");
+        manager.CommonEventParameters().push_back([&added](IAnalyticsEvent& later) {
+            static_cast<DispatchTestEvent&>(later).Add("visits", std::int32_t{++added}, "", true);
+        });
+    });
+    const auto first = MakeEvent();
+    EXPECT_EQ(manager.SendEvent(first).Status(), KiwoTaskStatus::Resolved);
+    EXPECT_EQ(Members(*first).back(), "uid:u1:") << "the callback added during the send waits for the next";
+    EXPECT_EQ(added, 0);
+    const auto second = MakeEvent();
+    EXPECT_EQ(manager.SendEvent(second).Status(), KiwoTaskStatus::Resolved);
+    EXPECT_EQ(Members(*second).back(), "visits:1:");
+    EXPECT_EQ(manager.CommonEventParameters().size(), 3u);
+    EXPECT_EQ(backend->events.size(), 2u);
+}
+
 TEST(AnalyticsManager, ResolvesOnlyWhenTheBackendHasDelivered) {
     auto backend = std::make_shared<RecordingBackend>();
     backend->answer = RecordingBackend::Answer::Pending;
