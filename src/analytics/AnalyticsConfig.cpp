@@ -13,10 +13,11 @@ AnalyticsConfig::AnalyticsConfig(std::string endpointUrl, std::string project, s
       _project(std::move(project)),
       _zeroCodeIsSuccess(zeroCodeIsSuccess),
       _maxBatchMessageLength(maxBatchMessageLength) {
-    if (_project.empty()) throw util::ArgumentException("project can not be null or empty!", "project");
+    // Only the URL's error names its parameter; the other two carry their text alone.
+    if (_project.empty()) throw util::ArgumentException("project can not be null or empty!", "");
     if (_endpointUrl.empty()) throw util::ArgumentException("endpointUrl can not be null or empty!", "endpointUrl");
     if (_maxBatchMessageLength <= 0) {
-        throw util::ArgumentException("maxBatchMessageLength must be greater than 0", "maxBatchMessageLength");
+        throw util::ArgumentException("maxBatchMessageLength must be greater than 0", "");
     }
     _environment = environment ? std::move(*environment)
                                : std::string(AnalyticsConstants::GetEnvironmentByRuntimePlatform(

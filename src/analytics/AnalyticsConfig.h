@@ -10,11 +10,11 @@ namespace analytics {
 class AnalyticsConfig {
 public:
     /// Checks, in this order: an empty `project` raises `util::ArgumentException` ("project can
-    /// not be null or empty!", "project"); an empty `endpointUrl` ("endpointUrl can not be null
-    /// or empty!", "endpointUrl"); a `maxBatchMessageLength` of 0 or less ("maxBatchMessageLength
-    /// must be greater than 0", "maxBatchMessageLength"). An absent `environment` becomes the
-    /// environment of the platform the program runs on, an absent `buildVersion` the program's
-    /// version.
+    /// not be null or empty!", naming no parameter); an empty `endpointUrl` ("endpointUrl can not
+    /// be null or empty!", naming "endpointUrl"); a `maxBatchMessageLength` of 0 or less
+    /// ("maxBatchMessageLength must be greater than 0", naming no parameter). An absent
+    /// `environment` becomes the environment of the platform the program runs on, an absent
+    /// `buildVersion` the program's version.
     AnalyticsConfig(std::string endpointUrl, std::string project, std::optional<std::string> environment,
                     std::optional<std::string> buildVersion, bool zeroCodeIsSuccess,
                     std::int32_t maxBatchMessageLength);

@@ -1,5 +1,7 @@
 #include "analytics/AnalyticsManager.h"
 
+#include <cstddef>
+
 #include "analytics/AnalyticsExceptions.h"
 #include "tasks/KiwoTasksUtilities.h"
 #include "util/Errors.h"
@@ -30,7 +32,11 @@ tasks::IKiwoTask<> AnalyticsManager::SendEvent(AnalyticsEventPtr analyticsEvent)
     }
     try {
         analyticsEvent->SetRequiredParamerters(_config->Project(), _config->Environment(), _config->BuildVersion());
-        for (const CommonEventParametersCallback& callback : _commonEventParameters) {
+        // The callbacks in the list when the send began, each called through a copy: a callback
+        // that adds or removes callbacks changes the list for later sends, never the one running.
+        const std::size_t count = _commonEventParameters.size();
+        for (std::size_t i = 0; i < count && i < _commonEventParameters.size(); ++i) {
+            const CommonEventParametersCallback callback = _commonEventParameters[i];
             if (callback) callback(*analyticsEvent);
         }
     } catch (...) {

@@ -19,7 +19,8 @@ public:
     std::vector<CommonEventParametersCallback>& CommonEventParameters() override { return _commonEventParameters; }
 
     /// An absent event rejects with `util::ArgumentNullException` ("analyticsEvent"). Adds the
-    /// required parameters and runs the common callbacks in order; an error of either rejects
+    /// required parameters and runs the common callbacks in order (those in the list when the
+    /// send begins; one added meanwhile runs from the next send on); an error of either rejects
     /// the task unchanged and nothing is sent. Then hands the event to the backend: a backend
     /// that raises or whose task rejects rejects this task with
     /// `AnalyticsFailedToSendEventException` ("Analytics backend failed to send event!", the

@@ -122,7 +122,12 @@ KiwoAnalyticsBackend::MessageSequence KiwoAnalyticsBackend::CreateMessages(
 tasks::IKiwoTask<> KiwoAnalyticsBackend::RegisterEvent(AnalyticsEventPtr iEvent) {
     if (!iEvent) throw util::ArgumentNullException("iEvent");
     std::string text = "[";
-    AppendEvent(text, iEvent);
+    try {
+        AppendEvent(text, iEvent);
+    } catch (...) {
+        // Only the absent event is refused at once; what the event holds fails its task.
+        return tasks::KiwoTasksUtilities::GetTaskWithError(std::current_exception());
+    }
     text += ']';
     return SendData(Bytes(text));
 }

@@ -59,7 +59,7 @@ public:
     KiwoAnalyticsBackend(std::shared_ptr<const AnalyticsConfig> config, std::shared_ptr<HttpManager> httpManager);
 
     /// Sends `iEvent` alone, as a one-element array, whatever its size. An absent event raises
-    /// `util::ArgumentNullException` ("iEvent") at once; so does a serialisation error.
+    /// `util::ArgumentNullException` ("iEvent") at once; a serialisation error rejects the task.
     tasks::IKiwoTask<> RegisterEvent(AnalyticsEventPtr iEvent) override;
 
     /// Sends `events` in messages of at most `MaxBatchMessageLength` bytes, one after another.

@@ -75,24 +75,40 @@ TEST(AnalyticsConfig, ChecksItsArgumentsInOrder) {
         std::string url, project;
         std::int32_t max;
         ArgumentErrorInfo error;
+        std::string text;  // the whole message, the parameter's name included when there is one
     };
+    // Only the URL's error names its parameter.
     const std::vector<Case> cases{
-        {"everything wrong: the project first", "", "", 0, {"project can not be null or empty!", "project"}},
-        {"then the URL", "", "P", 0, {"endpointUrl can not be null or empty!", "endpointUrl"}},
+        {"everything wrong: the project first",
+         "",
+         "",
+         0,
+         {"project can not be null or empty!", ""},
+         "project can not be null or empty!"},
+        {"then the URL",
+         "",
+         "P",
+         0,
+         {"endpointUrl can not be null or empty!", "endpointUrl"},
+         "endpointUrl can not be null or empty! (Parameter 'endpointUrl')"},
         {"then the length",
          "http://x",
          "P",
          0,
-         {"maxBatchMessageLength must be greater than 0", "maxBatchMessageLength"}},
+         {"maxBatchMessageLength must be greater than 0", ""},
+         "maxBatchMessageLength must be greater than 0"},
         {"a negative length",
          "http://x",
          "P",
          -5,
-         {"maxBatchMessageLength must be greater than 0", "maxBatchMessageLength"}},
+         {"maxBatchMessageLength must be greater than 0", ""},
+         "maxBatchMessageLength must be greater than 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ArgumentErrorOf(Raised([&] { AnalyticsConfig(c.url, c.project, "E", "1", false, c.max); })), c.error);
+        const auto raised = Raised([&] { AnalyticsConfig(c.url, c.project, "E", "1", false, c.max); });
+        EXPECT_EQ(ArgumentErrorOf(raised), c.error);
+        EXPECT_EQ(Message(raised), c.text);
     }
     const AnalyticsConfig config("http://x/events", "P", "Canvas", "3.1", true, 1);
     EXPECT_EQ(config.EndpointUrl(), "http://x/events");
@@ -139,6 +155,29 @@ TEST(AnalyticsManager, AddsRequiredThenCommonParametersAndHandsTheEventOn) {
     EXPECT_EQ(Members(*evt), (std::vector<std::string>{"type:session_start:", "v:2:", "fps:60:/ui8",
                                                        "project:ZuqOvandrel:", "version:1.2:/pd16", "env:Android:/pd32",
                                                        "uid:u1:", "visits:3:"}));
+}
+
+TEST(AnalyticsManager, ACallbackThatChangesTheListAffectsOnlyLaterSends) {
+    auto backend = std::make_shared<RecordingBackend>();
+    AnalyticsManager manager(Config(), backend);
+    int added = 0;
+    // The only callback adds another while it runs, which moves the list's storage.
+    manager.CommonEventParameters().shrink_to_fit();
+    manager.CommonEventParameters().push_back([&](IAnalyticsEvent& evt) {
+        static_cast<DispatchTestEvent&>(evt).Add("uid", std::string("u1"), "");
+        manager.CommonEventParameters().push_back([&added](IAnalyticsEvent& later) {
+            static_cast<DispatchTestEvent&>(later).Add("visits", std::int32_t{++added}, "", true);
+        });
+    });
+    const auto first = MakeEvent();
+    EXPECT_EQ(manager.SendEvent(first).Status(), KiwoTaskStatus::Resolved);
+    EXPECT_EQ(Members(*first).back(), "uid:u1:") << "the callback added during the send waits for the next";
+    EXPECT_EQ(added, 0);
+    const auto second = MakeEvent();
+    EXPECT_EQ(manager.SendEvent(second).Status(), KiwoTaskStatus::Resolved);
+    EXPECT_EQ(Members(*second).back(), "visits:1:");
+    EXPECT_EQ(manager.CommonEventParameters().size(), 3u);
+    EXPECT_EQ(backend->events.size(), 2u);
 }
 
 TEST(AnalyticsManager, ResolvesOnlyWhenTheBackendHasDelivered) {

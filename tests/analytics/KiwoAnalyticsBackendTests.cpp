@@ -282,9 +282,11 @@ TEST(KiwoAnalyticsBackend, SerialisationErrorsRejectInsteadOfReporting) {
     clash->Add("a/b", std::string("1"), "");
     clash->Add("a", std::string("2"), "/b");
     Client client;
-    const auto raised = Raised([&] { client.backend.RegisterEvent(clash); });
-    EXPECT_EQ(ArgumentErrorOf(raised).param, "evt");
-    EXPECT_EQ(Message(raised), "An item with the same key has already been added. Key: a/b (Parameter 'evt')");
+    tasks::IKiwoTask<> single;
+    EXPECT_FALSE(Raised([&] { single = client.backend.RegisterEvent(clash); })) << "only an absent event raises";
+    ASSERT_EQ(single.Status(), KiwoTaskStatus::Rejected);
+    EXPECT_EQ(ArgumentErrorOf(single.Error()).param, "evt");
+    EXPECT_EQ(Message(single.Error()), "An item with the same key has already been added. Key: a/b (Parameter 'evt')");
 
     for (const AnalyticsEventPtr& bad : {AnalyticsEventPtr(clash), AnalyticsEventPtr()}) {
         const tasks::IKiwoTask<BatchSendResult> result = client.backend.RegisterEvents({Sized("b1"), bad});
