@@ -1,20 +1,8 @@
 #include "analytics/AnalyticsExceptions.h"
 
+#include "util/Errors.h"
+
 namespace analytics {
-namespace {
-
-std::string MessageOf(const std::exception_ptr& error) {
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
-}
-
-}  // namespace
 
 AnalyticsEventParameterAlreadyExistsException::AnalyticsEventParameterAlreadyExistsException(
     const std::string& key, const std::string& storedParameter)
@@ -25,6 +13,6 @@ AnalyticsProjectNameValidationException::AnalyticsProjectNameValidationException
 
 AnalyticsFailedToSendEventException::AnalyticsFailedToSendEventException(const std::string& message,
                                                                          std::exception_ptr innerException)
-    : AnalyticsException(message + " " + MessageOf(innerException), innerException) {}
+    : AnalyticsException(message + " " + util::ErrorMessage(innerException), innerException) {}
 
 }  // namespace analytics

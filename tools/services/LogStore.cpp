@@ -23,7 +23,6 @@ constexpr const char* Schema =
 
 // The write-ahead log lets the pages read while a message is written, and a message costs one
 // sync of the log instead of two of the database.
-constexpr const char* Pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL";
 
 constexpr const char* InsertSql =
     "INSERT INTO logs (project, type, uid, version, header, text, received) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
@@ -56,26 +55,8 @@ LogHeader HeaderFromJson(const std::string& text) {
 
 }  // namespace
 
-LogStore::LogStore(const std::filesystem::path& dataDir) : _file(dataDir / FileName) {
-    std::error_code error;
-    std::filesystem::create_directories(dataDir, error);
-    if (error) {
-        throw ServiceError(fmt::format("Cannot create the data folder '{}': {}", dataDir.string(), error.message()));
-    }
-    const int opened = sqlite3_open_v2(_file.c_str(), &_database,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    char* message = nullptr;
-    if (opened != SQLITE_OK || sqlite3_exec(_database, Schema, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string reason = message ? message : (_database ? sqlite3_errmsg(_database) : "out of memory");
-        sqlite3_free(message);
-        sqlite3_close_v2(_database);
-        _database = nullptr;
-        throw ServiceError(fmt::format("Cannot open the log store '{}': {}", _file.string(), reason));
-    }
-    sqlite3_busy_timeout(_database, 2000);
-    // Speed only: a file system without the write-ahead log keeps the default journal.
-    sqlite3_exec(_database, Pragmas, nullptr, nullptr, nullptr);
-}
+LogStore::LogStore(const std::filesystem::path& dataDir)
+    : _file(dataDir / FileName), _database(OpenStoreDatabase(_file, Schema, "log store")) {}
 
 LogStore::~LogStore() { sqlite3_close_v2(_database); }
 

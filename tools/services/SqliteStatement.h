@@ -5,12 +5,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "services/ServiceErrors.h"
 
 namespace services {
+
+/// Opens (creating it and its folder when missing) the SQLite file `file` of one of the services'
+/// stores and runs `schema` on it; then, for speed only, the write-ahead log with normal syncing
+/// (a file system without it keeps the default journal). A failure raises `ServiceError` naming
+/// the store (`owner`, "log store" for one).
+inline sqlite3* OpenStoreDatabase(const std::filesystem::path& file, const char* schema, const char* owner) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) {
+        throw ServiceError(
+            fmt::format("Cannot create the data folder '{}': {}", file.parent_path().string(), error.message()));
+    }
+    sqlite3* database = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &database,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    char* message = nullptr;
+    if (opened != SQLITE_OK || sqlite3_exec(database, schema, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message ? message : (database ? sqlite3_errmsg(database) : "out of memory");
+        sqlite3_free(message);
+        sqlite3_close_v2(database);
+        throw ServiceError(fmt::format("Cannot open the {} '{}': {}", owner, file.string(), reason));
+    }
+    sqlite3_busy_timeout(database, 2000);
+    sqlite3_exec(database, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return database;
+}
 
 /// A prepared SQLite statement of one of the services' stores, finalized when it goes. Values
 /// are only ever bound, never written into the SQL. A failure raises `ServiceError` naming the

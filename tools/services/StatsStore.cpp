@@ -22,7 +22,6 @@ constexpr const char* Schema =
     "CREATE INDEX IF NOT EXISTS events_by_type ON events (type, received)";
 
 // As the log store: readers go on while a message is written, and a message costs one sync.
-constexpr const char* Pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL";
 
 constexpr const char* InsertSql =
     "INSERT INTO events (type, project, uid, parameters, received) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -85,26 +84,8 @@ std::int64_t Percentile(const std::vector<std::int64_t>& sorted, std::size_t per
 
 }  // namespace
 
-StatsStore::StatsStore(const std::filesystem::path& dataDir) : _file(dataDir / FileName) {
-    std::error_code error;
-    std::filesystem::create_directories(dataDir, error);
-    if (error) {
-        throw ServiceError(fmt::format("Cannot create the data folder '{}': {}", dataDir.string(), error.message()));
-    }
-    const int opened = sqlite3_open_v2(_file.c_str(), &_database,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    char* message = nullptr;
-    if (opened != SQLITE_OK || sqlite3_exec(_database, Schema, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string reason = message ? message : (_database ? sqlite3_errmsg(_database) : "out of memory");
-        sqlite3_free(message);
-        sqlite3_close_v2(_database);
-        _database = nullptr;
-        throw ServiceError(fmt::format("Cannot open the stats store '{}': {}", _file.string(), reason));
-    }
-    sqlite3_busy_timeout(_database, 2000);
-    // Speed only: a file system without the write-ahead log keeps the default journal.
-    sqlite3_exec(_database, Pragmas, nullptr, nullptr, nullptr);
-}
+StatsStore::StatsStore(const std::filesystem::path& dataDir)
+    : _file(dataDir / FileName), _database(OpenStoreDatabase(_file, Schema, "stats store")) {}
 
 StatsStore::~StatsStore() { sqlite3_close_v2(_database); }
 
