@@ -13,8 +13,9 @@
 // simulated clock makes frame N the same moment of game time in every run). Game time runs far
 // faster than real time here, so a post's answer comes some frames after it left, not in the
 // next frame as it would at 60 frames a second. The statistics service's threads share the
-// process (and, pinned, the core): the wall time of a frame can include theirs, its CPU time not;
-// the allocation counts are the whole process's.
+// process: given two CPUs or more (`taskset -c 5,6`), the main thread runs alone on the first and
+// the service on the others; given one, they share it, and a frame's wall time can then include
+// the service's work (its CPU time does not). The allocation counts are the whole process's.
 //
 //   stat_service_bench [minutes of game time, default 5] [runs of each, default 5] [level]
 //
@@ -22,6 +23,7 @@
 // standing still) instead of staying in the lobby; the race ends after its time limit and the
 // session goes on with its result.
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -76,6 +78,50 @@ private:
     app::InitDiConfigurationModule _module;
 };
 
+/// The CPUs the process may run on when it starts.
+const cpu_set_t& AllowedCpus() {
+    static const cpu_set_t allowed = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) != 0) std::perror("sched_getaffinity");
+        return set;
+    }();
+    return allowed;
+}
+
+/// The first allowed CPU alone: the main thread's, when there are others for the service.
+cpu_set_t MainCpu() {
+    const cpu_set_t& allowed = AllowedCpus();
+    if (CPU_COUNT(&allowed) < 2) return allowed;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &set);
+            break;
+        }
+    }
+    return set;
+}
+
+/// The allowed CPUs but the main thread's: the statistics service's threads, which inherit the
+/// affinity of the thread that starts them. All of them when there is only one.
+cpu_set_t ServiceCpus() {
+    const cpu_set_t& allowed = AllowedCpus();
+    if (CPU_COUNT(&allowed) < 2) return allowed;
+    cpu_set_t set = allowed;
+    const cpu_set_t main = MainCpu();
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &main)) CPU_CLR(cpu, &set);
+    }
+    return set;
+}
+
+/// Moves the calling thread to `cpus`.
+void SetAffinity(const cpu_set_t& cpus) {
+    if (sched_setaffinity(0, sizeof(cpus), &cpus) != 0) std::perror("sched_setaffinity");
+}
+
 std::int64_t ThreadCpuNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -123,7 +169,10 @@ RunFigures RunSession(Variant variant, double minutes, const std::string& level)
     services::StatsSettings settings;
     settings.dataDir = data.Path() / "stats-service";
     services::StatsServer server(settings);
+    // The service's threads take the CPUs after the first one, the main thread the first alone.
+    SetAffinity(ServiceCpus());
     server.Start();
+    SetAffinity(MainCpu());
 
     // Only loopback: the statistics go to the server above, the configuration and the remote log
     // to a port nobody listens on (both runs alike).
@@ -255,12 +304,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stat_service_bench: at least one minute of game time (one frame-rate event)\n");
         return 2;
     }
+    const int allowedCpus = CPU_COUNT(&AllowedCpus());
     app::DescribeProduct();  // as the program's own start does: its assets, wherever this runs
     engine::ConsoleLog::SetEcho(false);
     std::printf(
         "stat_service_bench: build type %s, %u hardware threads, %.1f min of game time in %s, %d runs of each\n",
         OVANDREL_BENCH_BUILD_TYPE, std::thread::hardware_concurrency(), minutes,
         level.empty() ? "the lobby" : level.c_str(), runs);
+    if (allowedCpus < 2) {
+        std::printf("one CPU allowed: the main thread shares it with the statistics service's threads\n");
+    } else {
+        std::printf(
+            "%d CPUs allowed: the main thread on the first alone, the statistics service's threads on the "
+            "others\n",
+            allowedCpus);
+    }
 
     // Warm-up: caches, the allocator, the assets read once.
     for (const Variant variant : {Variant::WithStatistics, Variant::Without, Variant::WithoutPlusWait}) {
