@@ -219,7 +219,7 @@ RunFigures RunSession(Variant variant, double minutes, const std::string& level)
         }
         figures.settled = !sender || sender->InFlight() == 0;
 
-        const double end = minutes * 60.0 + 2.0;  // the last minute's post answered too
+        const double end = minutes * 60.0 + 30.0;  // the last minute's post answered too
         figures.frames.reserve(static_cast<std::size_t>(end * 60.0) + 16);
         const benchsupport::AllocationCounter allocations;
         while (engine.TimeSinceStart() < end) {
