@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analytics/DateTimeExtensions.h"
@@ -435,6 +436,24 @@ TEST_F(StatServiceTest, UserProgressionCarriesItsParametersAndRefusesValuesOutOf
         service.SendUserProgression(4, "Level_two", StatService::UserProgressionReason::restart, 2, 1, 4294967296));
     _engine->RunFrames(10);
     EXPECT_EQ(_intake.Events().size(), 4u);
+
+    // Each reason by its member name, in the console line and in the event; a value without a
+    // name by its number.
+    using Reason = StatService::UserProgressionReason;
+    const std::vector<std::pair<Reason, std::string>> reasons = {{Reason::started, "started"},
+                                                                 {Reason::won, "won"},
+                                                                 {Reason::lost, "lost"},
+                                                                 {Reason::restart, "restart"},
+                                                                 {static_cast<Reason>(7), "7"}};
+    for (const auto& [reason, name] : reasons) {
+        SCOPED_TRACE(name);
+        _log.lines.clear();
+        const std::size_t before = _intake.Events().size();
+        service.SendUserProgression(1, "Level_one", reason, 0, 1, 2);
+        EXPECT_EQ(_log.Of(engine::LogType::Log), std::vector<std::string>{name + " playingLevelId: 1 name Level_one"});
+        ASSERT_TRUE(RunUntilReceived(before + 1));
+        EXPECT_EQ(_intake.Events().back()["reason/td16"], name);
+    }
 }
 
 TEST_F(StatServiceTest, SendsUnderWayAreBoundedAndAFailedSendIsDroppedWithoutARetry) {
