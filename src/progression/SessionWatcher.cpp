@@ -70,10 +70,11 @@ void SessionWatcher::Pause() {
 }
 
 void SessionWatcher::Resume() {
-    // The pause is over either way: a launch after a close without a pause must not end the
-    // session running now at a pause that came before its start.
-    engine::PreferenceStore::Current().DeleteKey(LastPausedKey);
     if (Now() - _lastPausedTime > SessionGap) {
+        // The pause ended the session that came before it: a launch after a close without a
+        // further pause must not end the new session at a pause that came before its start.
+        // A short pause stays recorded as the last one.
+        engine::PreferenceStore::Current().DeleteKey(LastPausedKey);
         _lastVisit = _lastPausedTime;
         IncrementSession();
     }

@@ -57,8 +57,8 @@ public:
     /// Remembers now as the last pause, in memory and under "LastPaused" (saved with the store's
     /// next save).
     void Pause();
-    /// After a pause longer than `SessionGap`, ends the session at the pause and starts a new one;
-    /// otherwise does nothing.
+    /// After a pause longer than `SessionGap`, forgets the stored pause, ends the session at the
+    /// pause and starts a new one; otherwise does nothing (the pause stays the last one recorded).
     void Resume();
 
     /// The instant of `text` as stored Unix seconds (an optional '-' and decimal digits, nothing

@@ -141,8 +141,8 @@ void StatService::SendSessionEnd(std::int32_t sessionId, Instant /*sessionEndTim
 void StatService::SendUserProgression(std::int32_t playingLevelIdx, const std::string& playingLevelName,
                                       UserProgressionReason reason, std::int32_t totalPlayedLevelsCompleted,
                                       std::int32_t weight, std::int64_t travelTime) {
-    const std::string_view reasonName = ReasonName(reason);
-    engine::ConsoleLog::Info(std::string(reasonName) + " playingLevelId: " + std::to_string(playingLevelIdx) +
+    const std::string reasonName = ReasonName(reason);
+    engine::ConsoleLog::Info(reasonName + " playingLevelId: " + std::to_string(playingLevelIdx) +
                              " name " + playingLevelName);
     const auto event = NewEvent("user_progression");
     event->AddLongParameter("session_id", _sessionWatcher->SessionId(), LongPostfixTypeLimit::ui64);
@@ -155,14 +155,14 @@ void StatService::SendUserProgression(std::int32_t playingLevelIdx, const std::s
     _eventsSender->SendEvent(event);
 }
 
-std::string_view StatService::ReasonName(UserProgressionReason reason) noexcept {
+std::string StatService::ReasonName(UserProgressionReason reason) {
     switch (reason) {
         case UserProgressionReason::started: return "started";
         case UserProgressionReason::won: return "won";
         case UserProgressionReason::lost: return "lost";
         case UserProgressionReason::restart: return "restart";
     }
-    return "unknown";
+    return std::to_string(static_cast<std::int32_t>(reason));
 }
 
 void StatService::AddCommonParameters(analytics::IAnalyticsEvent& analyticsEvent) const {

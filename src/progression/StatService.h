@@ -74,8 +74,9 @@ public:
                              UserProgressionReason reason, std::int32_t totalPlayedLevelsCompleted, std::int32_t weight,
                              std::int64_t travelTime);
 
-    /// The member name of `reason` ("started", "won", "lost", "restart").
-    static std::string_view ReasonName(UserProgressionReason reason) noexcept;
+    /// The member name of `reason` ("started", "won", "lost", "restart"); the decimal value of
+    /// one that has no name.
+    static std::string ReasonName(UserProgressionReason reason);
 
     /// The sender of the events.
     const StatsEventSender& EventsSender() const noexcept { return *_eventsSender; }

@@ -38,8 +38,9 @@ public:
     static constexpr std::string_view Project = config::StaticConfigs::StatProjectId;
     /// The largest message of several events, in bytes.
     static constexpr std::int32_t MaxBatchMessageLength = 5242880;
-    /// How many events may be posted or waiting for their turn at once.
-    static constexpr std::size_t MaxInFlight = 8;
+    /// How many events may be posted or waiting for their turn at once: room for the bursts a
+    /// caller sends in one frame (a launch alone sends three), a bound for a server that stalls.
+    static constexpr std::size_t MaxInFlight = 64;
     /// The time limit of each request of the sender's own connection.
     static constexpr std::chrono::seconds RequestTimeout{30};
 

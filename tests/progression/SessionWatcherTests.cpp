@@ -184,6 +184,17 @@ TEST_F(SessionWatcherTest, APauseOfMoreThanNinetySecondsStartsANewSessionAtTheRe
         }
         launch.reset();
         EXPECT_EQ(Stored()->GetInt(std::string(SessionWatcher::SessionIdKey)), c.newSession ? 2 : 1);
+
+        // Closed without a further pause: a short pause stays the last one recorded and ends the
+        // session at the next launch; a long one was used up by the session it ended.
+        _clock.Advance(10s);
+        const Instant relaunched = Now();
+        Open();
+        ASSERT_FALSE(_reports.empty());
+        EXPECT_EQ(_reports[0].SessionId, c.newSession ? 2 : 1);
+        EXPECT_EQ(_reports[0].Time, c.newSession ? relaunched
+                                                 : DateTimeExtensions::FromUnixTimestamp(
+                                                       DateTimeExtensions::ToUnixTimestamp(pausedAt)));
     }
     EXPECT_TRUE(Errors().empty());
 }

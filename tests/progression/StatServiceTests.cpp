@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analytics/DateTimeExtensions.h"
@@ -435,12 +436,42 @@ TEST_F(StatServiceTest, UserProgressionCarriesItsParametersAndRefusesValuesOutOf
         service.SendUserProgression(4, "Level_two", StatService::UserProgressionReason::restart, 2, 1, 4294967296));
     _engine->RunFrames(10);
     EXPECT_EQ(_intake.Events().size(), 4u);
+
+    // Each reason by its member name, in the console line and in the event; a value without a
+    // name by its number.
+    using Reason = StatService::UserProgressionReason;
+    const std::vector<std::pair<Reason, std::string>> reasons = {{Reason::started, "started"},
+                                                                 {Reason::won, "won"},
+                                                                 {Reason::lost, "lost"},
+                                                                 {Reason::restart, "restart"},
+                                                                 {static_cast<Reason>(7), "7"}};
+    for (const auto& [reason, name] : reasons) {
+        SCOPED_TRACE(name);
+        _log.lines.clear();
+        const std::size_t before = _intake.Events().size();
+        service.SendUserProgression(1, "Level_one", reason, 0, 1, 2);
+        EXPECT_EQ(_log.Of(engine::LogType::Log), std::vector<std::string>{name + " playingLevelId: 1 name Level_one"});
+        ASSERT_TRUE(RunUntilReceived(before + 1));
+        EXPECT_EQ(_intake.Events().back()["reason/td16"], name);
+    }
 }
 
 TEST_F(StatServiceTest, SendsUnderWayAreBoundedAndAFailedSendIsDroppedWithoutARetry) {
     StatService& service = Launch();
-    ASSERT_TRUE(RunUntilReceived(3));
     const StatsEventSender& sender = service.EventsSender();
+
+    // A burst in the launch's frame, behind its three events: every one goes, in order.
+    constexpr std::int32_t burst = 20;
+    for (std::int32_t i = 0; i < burst; ++i) {
+        service.LastPlayedLevelId = i;
+        service.SendRegistration();
+    }
+    ASSERT_TRUE(RunUntilReceived(3 + burst));
+    std::vector<json> events = _intake.Events();
+    ASSERT_EQ(events.size(), 3u + burst);
+    for (std::int32_t i = 0; i < burst; ++i) EXPECT_EQ(events[3 + i]["last_played_level_id/ui32"], i);
+    EXPECT_EQ(sender.Statistics().Dropped, 0u);
+    const std::size_t received = events.size();
 
     // A server that does not answer: the frames go on, and at most MaxInFlight sends wait.
     _intake.Hold();
@@ -449,8 +480,8 @@ TEST_F(StatServiceTest, SendsUnderWayAreBoundedAndAFailedSendIsDroppedWithoutARe
     EXPECT_EQ(sender.Statistics().Dropped, 3u);
     _engine->RunFrames(5);
     _intake.Release();
-    ASSERT_TRUE(RunUntilReceived(3 + StatsEventSender::MaxInFlight));
-    EXPECT_EQ(_intake.Events().size(), 3 + StatsEventSender::MaxInFlight);
+    ASSERT_TRUE(RunUntilReceived(received + StatsEventSender::MaxInFlight));
+    EXPECT_EQ(_intake.Events().size(), received + StatsEventSender::MaxInFlight);
 
     // A failing server: the event is lost once, not retried, and the next one goes.
     _intake.status = 500;
@@ -458,10 +489,10 @@ TEST_F(StatServiceTest, SendsUnderWayAreBoundedAndAFailedSendIsDroppedWithoutARe
     ASSERT_TRUE(_engine->RunUntil([&] { return sender.InFlight() == 0; }, 3'000));
     EXPECT_EQ(sender.Statistics().Failed, 1u);
     _engine->RunFrames(50);
-    EXPECT_EQ(_intake.Posts(), 4 + StatsEventSender::MaxInFlight);
+    EXPECT_EQ(_intake.Posts(), received + 1 + StatsEventSender::MaxInFlight);
     _intake.status = 200;
     service.SendRegistration();
-    ASSERT_TRUE(RunUntilReceived(5 + StatsEventSender::MaxInFlight));
+    ASSERT_TRUE(RunUntilReceived(received + 2 + StatsEventSender::MaxInFlight));
     EXPECT_TRUE(_log.Of(engine::LogType::Error).empty());
 }
 
