@@ -19,6 +19,7 @@
 #include "progression/GameSettingsModel.h"
 #include "progression/PeriodicGiftModel.h"
 #include "progression/SkinsModel.h"
+#include "progression/StatService.h"
 #include "remotelog/VantixService.h"
 #include "util/Errors.h"
 
@@ -93,7 +94,8 @@ void InitDiConfigurationModule::Configure(composition::RegistrationBlock& regist
 
     registrationBlock.ExportSingleton<VantixService>();
 
-    // StatService joins here, with the analytics.
+    // Built with the container itself as its locator scope.
+    registrationBlock.ExportSingleton<progression::StatService>();
 
     if (engine::ApplicationInfo::IsDevelopmentBuild()) {
         registrationBlock.ExportSingleton<CheatsService>(&HideNameTagsToo);
@@ -103,7 +105,9 @@ void InitDiConfigurationModule::Configure(composition::RegistrationBlock& regist
 void InitDiConfigurationModule::ForceCreateInstances(composition::Container& container) {
     container.Locate<composition::SocialSdkService>();
 
-    // StatService is created here, before the remote log, once it joins the registrations above.
+    // The statistics service looks the remote log up while it is built, so that one exists
+    // before its own turn below.
+    container.Locate<progression::StatService>();
     container.Locate<VantixService>();
 
     if (engine::ApplicationInfo::IsDevelopmentBuild()) container.Locate<CheatsService>();

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "analytics/AnalyticsEndpoints.h"
 #include "app/InitDiConfigurationModule.h"
+#include "composition/AppLifecycleEvents.h"
+#include "composition/CancelationTokensHolder.h"
 #include "composition/Container.h"
+#include "composition/IAppLifecycleEvents.h"
 #include "composition/IDIService.h"
 #include "composition/SocialSdk.h"
 #include "engine/app/DebugCommands.h"
@@ -18,8 +22,10 @@
 #include "gameplay/StickmanTag.h"
 #include "progression/CheatsService.h"
 #include "progression/FPSCounterService.h"
+#include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
+#include "tasks/CancellationToken.h"
 
 namespace app {
 namespace {
@@ -47,6 +53,7 @@ class DebugToolsRegistrationTest : public ::testing::Test {
 protected:
     DebugToolsRegistrationTest() { composition::SocialSdk::ResetInitializationForTests(); }
     ~DebugToolsRegistrationTest() override {
+        _global.Cancel();
         _container.reset();
         engine::ApplicationInfo::SetDevelopmentBuild(_development);
         composition::SocialSdk::ResetInitializationForTests();
@@ -54,8 +61,13 @@ protected:
 
     composition::Container& StartUp(bool development) {
         engine::ApplicationInfo::SetDevelopmentBuild(development);
-        _container->Configure(
-            [&](composition::RegistrationBlock& block) { block.ExportInstance<composition::IDIService>(_di); });
+        _container->Configure([&](composition::RegistrationBlock& block) {
+            block.ExportInstance<composition::CancelationTokensHolder>(
+                std::make_unique<composition::CancelationTokensHolder>(_global.Token()));
+            block.ExportInstance<composition::IDIService>(_di);
+            block.ExportInstance<composition::IAppLifecycleEvents>(
+                _engine.GetWorld().CreateObject("DIService").AddComponent<composition::AppLifecycleEvents>());
+        });
         _container->Configure(_module);
         _module.ForceCreateInstances(*_container);
         return *_container;
@@ -77,6 +89,14 @@ protected:
     engine::Engine _engine;
     testsupport::ConsoleCapture _log;
     RecordingDIService _di;
+    tasks::CancellationTokenSource _global;
+    /// The statistics the start-up sends go nowhere.
+    analytics::AnalyticsEndpoints _statsEndpoints = [] {
+        analytics::AnalyticsEndpoints endpoints;
+        endpoints.Development = endpoints.Production = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
+        return endpoints;
+    }();
+    analytics::AnalyticsEndpoints::Scope _statsEndpointsScope{_statsEndpoints};
     InitDiConfigurationModule _module;
     std::unique_ptr<composition::Container> _container = std::make_unique<composition::Container>();
 };

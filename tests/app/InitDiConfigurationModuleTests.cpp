@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,10 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "analytics/AnalyticsEndpoints.h"
 #include "app/AppComponents.h"
 #include "app/InitDiConfigurationModule.h"
 #include "progression/PlayerModelService.h"
+#include "composition/AppLifecycleEvents.h"
+#include "composition/CancelationTokensHolder.h"
 #include "composition/Container.h"
+#include "composition/IAppLifecycleEvents.h"
 #include "composition/SocialSdk.h"
 #include "composition/SocialSdkService.h"
 #include "composition/TypeName.h"
@@ -33,37 +40,56 @@
 #include "progression/LevelsModel.h"
 #include "progression/PeriodicGiftModel.h"
 #include "progression/SkinsModel.h"
+#include "progression/StatService.h"
 #include "remotelog/VantixEndpoints.h"
 #include "remotelog/VantixService.h"
+#include "support/ClosedPort.h"
 #include "support/ConsoleCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
+#include "tasks/CancellationToken.h"
 
 namespace app {
 namespace {
 
-using engine::ApplicationUpdatedService;
-using progression::PlayerModelService;
 using composition::Container;
 using composition::SocialSdk;
 using composition::SocialSdkService;
 using config::RemoteConfigsService;
+using engine::ApplicationUpdatedService;
 using progression::ChestsModel;
 using progression::CoinsModel;
 using progression::GameSettingsModel;
 using progression::PeriodicGiftModel;
+using progression::PlayerModelService;
 using progression::SkinsModel;
 
 /// An engine on its simulated clock with the built-in assets, an empty preference store in a
-/// temporary folder, and a root container to configure with the module; the social SDK starts
-/// uninitialised.
+/// temporary folder, and a root container to configure with the module after the registrations
+/// the root service makes first (the cancellation tokens, the lifecycle events); the social SDK
+/// starts uninitialised, and statistics go to a closed port unless a test says otherwise.
 class InitDiConfigurationModuleTest : public ::testing::Test {
 protected:
     InitDiConfigurationModuleTest() {
         SocialSdk::ResetInitializationForTests();
         OpenStore();
+        _statsEndpoints.Development = _statsEndpoints.Production =
+            "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
     }
-    ~InitDiConfigurationModuleTest() override { SocialSdk::ResetInitializationForTests(); }
+    ~InitDiConfigurationModuleTest() override {
+        _global.Cancel();
+        _container.reset();
+        SocialSdk::ResetInitializationForTests();
+    }
+
+    /// Makes the root service's registrations in `container`.
+    void RootRegistrations(Container& container) {
+        container.Configure([&](composition::RegistrationBlock& block) {
+            block.ExportInstance<composition::CancelationTokensHolder>(
+                std::make_unique<composition::CancelationTokensHolder>(_global.Token()));
+            block.ExportInstance<composition::IAppLifecycleEvents>(_lifecycle);
+        });
+    }
 
     /// Closes the store (saving it) and opens its file again, as a new run does.
     void OpenStore() {
@@ -77,6 +103,7 @@ protected:
 
     /// The root container, configured with the module.
     Container& Configured() {
+        RootRegistrations(*_container);
         _container->Configure(_module);
         return *_container;
     }
@@ -95,6 +122,11 @@ protected:
     std::optional<engine::PreferenceStore::Scope> _storeScope;
     engine::Engine _engine;
     testsupport::ConsoleCapture _log;
+    tasks::CancellationTokenSource _global;
+    composition::AppLifecycleEvents& _lifecycle =
+        _engine.GetWorld().CreateObject("DIService").AddComponent<composition::AppLifecycleEvents>();
+    analytics::AnalyticsEndpoints _statsEndpoints;
+    analytics::AnalyticsEndpoints::Scope _statsEndpointsScope{_statsEndpoints};
     InitDiConfigurationModule _module;
     std::unique_ptr<Container> _container = std::make_unique<Container>();
 };
@@ -104,7 +136,7 @@ template <class... Services>
 struct ServiceList {};
 using RootServices = ServiceList<ApplicationUpdatedService, RemoteConfigsService, GameSettingsModel, CoinsModel,
                                  SkinsModel, ChestsModel, PeriodicGiftModel, PlayerModelService, SocialSdkService,
-                                 remotelog::VantixService>;
+                                 remotelog::VantixService, progression::StatService>;
 
 TEST_F(InitDiConfigurationModuleTest, ConfigureCreatesTheKeptPlayerModelServiceWithItsLevelsLoaded) {
     Container& container = Configured();
@@ -128,7 +160,7 @@ TEST_F(InitDiConfigurationModuleTest, BuildsNothingElseBeforeItIsLookedUp) {
 
     for (const char* key : {ApplicationUpdatedService::_prefsKey.data(), GameSettingsModel::PrefsKey,
                             CoinsModel::PrefsKey, SkinsModel::PrefsKey, ChestsModel::PrefsKey,
-                            PeriodicGiftModel::PrefsKey}) {
+                            PeriodicGiftModel::PrefsKey, progression::StatService::RegDateKey.data()}) {
         EXPECT_FALSE(Store().HasKey(key)) << key;
     }
     EXPECT_FALSE(SocialSdk::IsInitialized());
@@ -244,6 +276,7 @@ TEST_F(InitDiConfigurationModuleTest, ForceCreateInstancesStartsTheSocialSdkOnce
     EXPECT_TRUE(container.IsRegistered<SocialSdkService>());
 
     Container another;
+    RootRegistrations(another);
     another.Configure(_module);
     _module.ForceCreateInstances(another);
     EXPECT_EQ(_log.Count(SocialSdkService::InitializingMessage), 1) << "the SDK is initialised already";
@@ -288,6 +321,53 @@ TEST_F(InitDiConfigurationModuleTest, ForceCreateInstancesStartsTheRemoteLogOnTh
         std::lock_guard lock(unused.mutex);
         EXPECT_TRUE(unused.types.empty());
     }
+    _container.reset();
+    _engine.InputHook().Remove(waitForTheNetwork);
+    webRequests.reset();
+}
+
+TEST_F(InitDiConfigurationModuleTest, ForceCreateInstancesStartsTheStatisticsAfterTheSdkOnTheEndpointOfTheBuild) {
+    // One statistics intake for each kind of build; the build in use gets the first launch.
+    struct Intake {
+        testsupport::LoopbackServer server;
+        std::mutex mutex;
+        std::vector<std::string> types;
+    } development, production;
+    for (Intake* intake : {&development, &production}) {
+        intake->server.Server().set_keep_alive_timeout(1);
+        intake->server.Server().Post("/event", [intake](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard lock(intake->mutex);
+            for (const auto& event : nlohmann::json::parse(request.body)) intake->types.push_back(event.at("type"));
+        });
+        ASSERT_TRUE(intake->server.Start());
+    }
+    _statsEndpoints.Development = "http://127.0.0.1:" + std::to_string(development.server.Port());
+    _statsEndpoints.Production = "http://127.0.0.1:" + std::to_string(production.server.Port());
+    std::optional<engine::WebRequestPump> webRequests(_engine);
+    const auto waitForTheNetwork = _engine.InputHook().Add([&] { webRequests->System().Wait(2); });
+
+    Container& container = Configured();
+    _module.ForceCreateInstances(container);
+    const std::vector<std::string> lines = _log.Messages();
+    const auto sdk = std::find(lines.begin(), lines.end(), SocialSdkService::InitializingMessage);
+    const auto stats = std::find(lines.begin(), lines.end(), "Init StatsEventSender");
+    ASSERT_NE(stats, lines.end());
+    EXPECT_LT(sdk, stats) << "the social SDK first, then the statistics";
+    const auto& service = container.Locate<progression::StatService>();
+    EXPECT_TRUE(Store().HasKey(progression::StatService::RegDateKey));
+    ASSERT_TRUE(_engine.RunUntil([&] { return service.EventsSender().Statistics().Delivered == 3; }, 3'000));
+
+    Intake& used = engine::ApplicationInfo::IsDevelopmentBuild() ? development : production;
+    Intake& unused = engine::ApplicationInfo::IsDevelopmentBuild() ? production : development;
+    {
+        std::lock_guard lock(used.mutex);
+        EXPECT_EQ(used.types, (std::vector<std::string>{"session_end", "session_start", "registration"}));
+    }
+    {
+        std::lock_guard lock(unused.mutex);
+        EXPECT_TRUE(unused.types.empty());
+    }
+    _global.Cancel();
     _container.reset();
     _engine.InputHook().Remove(waitForTheNetwork);
     webRequests.reset();
