@@ -10,6 +10,7 @@
 
 #include "analytics/AnalyticsManager.h"
 #include "analytics/ValidatedAnalyticsEvent.h"
+#include "config/StaticConfigs.h"
 #include "http/HttpRequest.h"
 #include "http/HttpResponse.h"
 #include "http/IRequestResponseManager.h"
@@ -33,8 +34,8 @@ public:
     /// A callback that adds parameters to every event after the required ones.
     using CommonParameter = analytics::CommonEventParametersCallback;
 
-    /// The statistics project of the game.
-    static constexpr std::string_view Project = "ZuqOvandrel";
+    /// The statistics project of the game ("ZuqOvandrel").
+    static constexpr std::string_view Project = config::StaticConfigs::StatProjectId;
     /// The largest message of several events, in bytes.
     static constexpr std::int32_t MaxBatchMessageLength = 5242880;
     /// How many events may be posted or waiting for their turn at once.
