@@ -37,6 +37,7 @@
 #include "services/StatsServer.h"
 #include "services/StatsService.h"
 #include "services/StatsStore.h"
+#include "support/ClosedPort.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
@@ -277,6 +278,49 @@ TEST_F(StatisticsPath, TheFrameRateArrivesOnceAMinuteOfEngineTime) {
     EXPECT_TRUE(_errors.empty()) << _errors.front();
 }
 
+TEST_F(StatisticsPath, AFailedSendIsDroppedQuietlyAndTheNextMinuteGoesOnceTheServiceIsBack) {
+    struct Case {
+        const char* name;
+        std::optional<services::StatsMode> mode;  // none: no service at all
+    };
+    const std::vector<Case> cases{
+        {"error500", services::StatsMode::Error500},
+        {"drop", services::StatsMode::Drop},
+        {"status 503", services::StatsMode::Status},
+        {"no service", std::nullopt},
+    };
+    const std::string serviceUrl = _server->BaseUrl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _endpoints.Development = _endpoints.Production =
+            c.mode ? serviceUrl : "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
+        _server->SetMode(c.mode.value_or(services::StatsMode::Normal));
+        const std::size_t storedBefore = Stored().size();
+        // A first launch each time.
+        _program.reset();
+        std::filesystem::remove(engine::PreferenceStore::FileIn(_gameData.Path()));
+        StatService& stats = Launch();
+        ASSERT_TRUE(RunUntilDelivered(stats));
+        EXPECT_EQ(stats.EventsSender().Statistics().Sent, 3u);
+        EXPECT_EQ(stats.EventsSender().Statistics().Failed, 3u);
+        EXPECT_EQ(Stored().size(), storedBefore);
+
+        // The service answers again: the next minute's frame rate is stored, and only it.
+        _server->SetMode(services::StatsMode::Normal);
+        RunUntilGameTime(60.5);
+        ASSERT_TRUE(RunUntilDelivered(stats));
+        EXPECT_EQ(stats.EventsSender().Statistics().Sent, 4u) << "nothing sent again";
+        const std::vector<json> stored = Stored();
+        if (c.mode) {
+            ASSERT_EQ(stored.size(), storedBefore + 1);
+            EXPECT_EQ(stored.back().value("type", ""), "fps_count");
+        } else {
+            EXPECT_EQ(stored.size(), storedBefore);
+        }
+        EXPECT_TRUE(_errors.empty()) << "a failed send logs nothing: " << _errors.front();
+    }
+}
+
 TEST_F(StatisticsPath, AfterItsLastFrameARunLetsItsSendsFinishButWaitsForASlowServiceOnlySoLong) {
     StatService& stats = Launch();
     // The launch's three events, posted one after the other, without another frame.
@@ -386,6 +430,7 @@ TEST(StatisticsProgram, ADevelopersRunShowsItsSessionAndFrameRateInTheFiguresAnd
         gameData.Path(), {"--dev", "--headless", "--frames", "3720"},
         {"OVANDREL_DATA_DIR=" + gameData.Path().string(), "OVANDREL_STATS_DEV_ENDPOINT=" + server.BaseUrl()}, out, err);
     ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("[error]")));
     EXPECT_THAT(out, ::testing::HasSubstr("(development build)"));
     EXPECT_THAT(err, ::testing::HasSubstr("Init StatsEventSender"));
 
