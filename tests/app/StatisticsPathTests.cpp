@@ -368,6 +368,48 @@ TEST_F(StatisticsPath, ASecondLaunchOnTheSameStoreCountsOnWithoutASecondRegistra
     EXPECT_TRUE(_errors.empty()) << _errors.front();
 }
 
+TEST_F(StatisticsPath, ALaunchAfterTheClockWentBackEndsTheLastSessionWithANegativeDurationTheServiceKeeps) {
+    StatService& first = Launch();
+    ASSERT_TRUE(RunUntilDelivered(first));
+    const auto registeredAt = _launchedAt;
+    RunUntilGameTime(20);
+    const std::size_t firstLaunchEvents = Stored().size();
+
+    // Closed without a pause; the device's clock is set back an hour before the next launch.
+    StatService& second = Launch(engine::SimulatedClock::DefaultStart() + -1h);
+    ASSERT_TRUE(RunUntilDelivered(second));
+    EXPECT_EQ(second.EventsSender().Statistics().Failed, 0u);
+    const std::vector<json> stored = Stored();
+    ASSERT_EQ(stored.size(), firstLaunchEvents + 2);
+    ExpectEvents(
+        {stored.end() - 2, stored.end()},
+        {{"session_end", {{"session_id/ui64", 1}, {"session_duration/ui64", -3600}}, 1},
+         {"session_start", {{"last_visit/datetime", std::to_string(Seconds(_launchedAt))}, {"session_id/ui64", 2}}, 2}},
+        registeredAt);
+}
+
+TEST_F(StatisticsPath, ALevelsProgressIsStoredWithItsMembers) {
+    StatService& stats = Launch();
+    ASSERT_TRUE(RunUntilDelivered(stats));
+    stats.LastPlayedLevelId = 3;
+    stats.SendUserProgression(3, "Level_three", StatService::UserProgressionReason::won, 2, 70, 95);
+    ASSERT_TRUE(RunUntilDelivered(stats));
+    std::vector<json> stored = Stored("user_progression");
+    ASSERT_EQ(stored.size(), 1u);
+    json expected = Wire({"user_progression",
+                          {{"session_id/ui64", 1},
+                           {"last_visit/datetime", std::to_string(Seconds(_launchedAt))},
+                           {"reason/td16", "won"},
+                           {"total_playing_levels_completed/ui32", 3},
+                           {"weight/ui16", 70},
+                           {"travel_time/ui32", 95}},
+                          1},
+                         _launchedAt);
+    expected["last_played_level_name/pd16"] = "3";
+    expected["last_played_level_id/ui32"] = 3;
+    EXPECT_EQ(stored.front().dump(), expected.dump());
+}
+
 /// Runs the built program with `arguments` and `variables` added to this process's environment;
 /// returns its exit status, with its output in `out` and `err`.
 int RunProgramProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
