@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -59,9 +60,19 @@ public:
     /// The line a run ends with: the frames run and the active scene.
     std::string EndLine();
 
-    /// The whole run: the first scene, then the arguments' frames; prints a line at the start and
+    /// The whole run: the first scene, then the arguments' frames, then at most `RequestsGrace`
+    /// for the web requests still under way (`FinishWebRequests`); prints a line at the start and
     /// one at the end. Returns the exit status.
     int Run(std::ostream& out);
+
+    /// How long a run waits after its last frame for the web requests still under way. Headless
+    /// frames outrun the network by far: without the wait, what the last frames sent (the
+    /// statistics of the last minute, a forwarded error) would be cancelled unanswered.
+    static constexpr std::chrono::seconds RequestsGrace{5};
+    /// Moves the engine's web requests on, without running frames, until none is under way or
+    /// `bound` has passed; completions start the requests that wait for them. Returns whether
+    /// none is left.
+    bool FinishWebRequests(std::chrono::milliseconds bound);
 
     engine::Engine& Engine() noexcept { return *_engine; }
     engine::PreferenceStore& Preferences() noexcept { return _preferences; }
@@ -76,7 +87,7 @@ private:
     engine::PreferenceStore::Scope _preferencesScope{_preferences};
     std::unique_ptr<engine::Engine> _engine;
     std::unique_ptr<engine::WebRequestPump> _webRequests;  ///< the engine's, ended before it
-    engine::ClockOffsetCommand _clockOffsetCommand;         ///< moves the engine clock's date and time
+    engine::ClockOffsetCommand _clockOffsetCommand;        ///< moves the engine clock's date and time
     engine::FrameHook::Id _commandHook = 0;
     std::int64_t _framesRun = 0;
     std::size_t _nextCommand = 0;
