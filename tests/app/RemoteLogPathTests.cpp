@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "app/LocalServiceGame.h"
 #include "app/Program.h"
 #include "composition/DIService.h"
 #include "engine/core/ApplicationInfo.h"
@@ -36,17 +37,9 @@ using remotelog::VantixService;
 
 /// The game run headless in this process with its remote log sent to the local log service on
 /// loopback, whichever kind of build this is.
-class RemoteLogPath : public ::testing::Test {
+class RemoteLogPath : public LocalServiceGame<services::LogServer, services::LogSettings, remotelog::VantixEndpoints> {
 protected:
-    RemoteLogPath() {
-        ConsoleLog::SetEcho(false);
-        services::LogSettings settings;
-        settings.dataDir = _serviceData.Path();
-        _server.emplace(settings);
-        _server->Start();
-        _endpoints.Development = _server->BaseUrl();
-        _endpoints.Production = _server->BaseUrl();
-        _endpointsScope.emplace(_endpoints);
+    RemoteLogPath() : LocalServiceGame("ovandrel-remote-log-service", "ovandrel-remote-log-game") {
         _lineSubscription = ConsoleLog::MessageReceived().Subscribe(
             [this](const std::string& message, const std::string& trace, LogType type) {
                 _lines.push_back({message, trace, type});
@@ -55,11 +48,6 @@ protected:
 
     ~RemoteLogPath() override {
         ConsoleLog::MessageReceived().Unsubscribe(_lineSubscription);
-        _program.reset();
-        _endpointsScope.reset();
-        _server->Stop();
-        engine::ApplicationInfo::SetDataFolder({});
-        ConsoleLog::SetEcho(true);
     }
 
     struct Line {
@@ -84,12 +72,6 @@ protected:
 
     std::vector<services::StoredLog> Stored() { return _server->Service().Store().Find({}); }
 
-    testsupport::TempFolder _serviceData{"ovandrel-remote-log-service"};
-    testsupport::TempFolder _gameData{"ovandrel-remote-log-game"};
-    std::optional<services::LogServer> _server;
-    remotelog::VantixEndpoints _endpoints;
-    std::optional<remotelog::VantixEndpoints::Scope> _endpointsScope;
-    std::optional<Program> _program;
     std::vector<Line> _lines;
     ConsoleLog::MessageEvent::SubscriptionId _lineSubscription = 0;
 };

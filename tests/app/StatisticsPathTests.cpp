@@ -23,6 +23,7 @@
 #include "analytics/AnalyticsEndpoints.h"
 #include "analytics/DateTimeExtensions.h"
 #include "app/Arguments.h"
+#include "app/LocalServiceGame.h"
 #include "app/Program.h"
 #include "composition/DIService.h"
 #include "engine/core/ApplicationInfo.h"
@@ -68,17 +69,9 @@ struct ExpectedEvent {
 
 /// The game run headless in this process, on the simulated clock, with its statistics sent to
 /// the local statistics service on loopback and its preferences in a temporary folder.
-class StatisticsPath : public ::testing::Test {
+class StatisticsPath : public LocalServiceGame<services::StatsServer, services::StatsSettings, analytics::AnalyticsEndpoints> {
 protected:
-    StatisticsPath() {
-        ConsoleLog::SetEcho(false);
-        services::StatsSettings settings;
-        settings.dataDir = _serviceData.Path();
-        _server.emplace(settings);
-        _server->Start();
-        _endpoints.Development = _server->BaseUrl();
-        _endpoints.Production = _server->BaseUrl();
-        _endpointsScope.emplace(_endpoints);
+    StatisticsPath() : LocalServiceGame("ovandrel-stats-service", "ovandrel-stats-game") {
         _lineSubscription = ConsoleLog::MessageReceived().Subscribe(
             [this](const std::string& message, const std::string&, LogType type) {
                 if (type == LogType::Error || type == LogType::Exception) _errors.push_back(message);
@@ -87,11 +80,6 @@ protected:
 
     ~StatisticsPath() override {
         ConsoleLog::MessageReceived().Unsubscribe(_lineSubscription);
-        _program.reset();
-        _endpointsScope.reset();
-        _server->Stop();
-        engine::ApplicationInfo::SetDataFolder({});
-        ConsoleLog::SetEcho(true);
     }
 
     /// Starts the game on the store of the temporary folder, its clock at `start`, and loads its
@@ -185,12 +173,6 @@ protected:
         }
     }
 
-    testsupport::TempFolder _serviceData{"ovandrel-stats-service"};
-    testsupport::TempFolder _gameData{"ovandrel-stats-game"};
-    std::optional<services::StatsServer> _server;
-    analytics::AnalyticsEndpoints _endpoints;
-    std::optional<analytics::AnalyticsEndpoints::Scope> _endpointsScope;
-    std::optional<Program> _program;
     std::chrono::system_clock::time_point _launchedAt{};
     std::string _uid;
     std::vector<std::string> _errors;
