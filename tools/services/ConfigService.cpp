@@ -35,10 +35,6 @@ void CheckProjects(const std::vector<std::string>& projects) {
     }
 }
 
-void CheckDelay(std::chrono::milliseconds delay) {
-    if (delay.count() < 0) throw UsageError(fmt::format("The delay must not be negative (got {} ms)", delay.count()));
-}
-
 }  // namespace
 
 std::string_view ConfigModeName(ConfigMode mode) noexcept {
@@ -58,7 +54,7 @@ std::optional<ConfigMode> ParseConfigMode(std::string_view name) noexcept {
     return std::nullopt;
 }
 
-ConfigService::ConfigService(ConfigSettings settings) : _settings(std::move(settings)) {
+ConfigService::ConfigService(ConfigSettings settings) : TestModeService(std::move(settings)) {
     CheckProjects(_settings.projects);
     CheckDelay(_settings.delay);
 }
@@ -88,35 +84,6 @@ void ConfigService::Register(httplib::Server& server) {
         server.Delete(pattern, notAllowed);
         server.Options(pattern, notAllowed);
     }
-}
-
-void ConfigService::Started() {
-    _slowWait.Started();
-}
-
-void ConfigService::Stopping() {
-    _slowWait.Stopping();
-}
-
-ConfigSettings ConfigService::Settings() const {
-    std::lock_guard lock(_mutex);
-    return _settings;
-}
-
-void ConfigService::SetMode(ConfigMode mode) {
-    std::lock_guard lock(_mutex);
-    _settings.mode = mode;
-}
-
-ConfigMode ConfigService::Mode() const {
-    std::lock_guard lock(_mutex);
-    return _settings.mode;
-}
-
-void ConfigService::SetDelay(std::chrono::milliseconds delay) {
-    CheckDelay(delay);
-    std::lock_guard lock(_mutex);
-    _settings.delay = delay;
 }
 
 void ConfigService::SetConfigFile(std::filesystem::path file) {

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/Service.h"
-#include "services/TestModes.h"
+#include "services/TestModeService.h"
 
 namespace httplib {
 struct Request;
@@ -55,7 +54,7 @@ struct ConfigSettings {
 /// configuration file's content as application/json; a missing parameter or an unknown project
 /// gets 404, other methods on these paths 405, and a file that cannot be read 500. The test
 /// modes apply to requests that pass these checks. Settings can change while serving.
-class ConfigService final : public IService {
+class ConfigService final : public TestModeService<ConfigSettings> {
 public:
     /// The development download path.
     static constexpr const char* DevelopmentPath = "/getconfig";
@@ -72,19 +71,7 @@ public:
     std::string Name() const override { return "config"; }
     /// Adds the download routes.
     void Register(httplib::Server& server) override;
-    /// Lets slow answers wait again after a restart.
-    void Started() override;
-    /// Ends the waits of slow answers at once.
-    void Stopping() override;
 
-    /// A copy of the current settings.
-    ConfigSettings Settings() const;
-    /// Sets the answer mode.
-    void SetMode(ConfigMode mode);
-    /// The answer mode.
-    ConfigMode Mode() const;
-    /// Sets the slow mode's delay; negative values raise `UsageError`.
-    void SetDelay(std::chrono::milliseconds delay);
     /// Sets the file served.
     void SetConfigFile(std::filesystem::path file);
     /// Sets the known projects; an empty list raises `UsageError`.
@@ -93,10 +80,6 @@ public:
 private:
     void AnswerDownload(const std::string& project, bool hasAllParameters, httplib::Response& response);
     bool IsKnownProject(const std::string& project) const;
-
-    mutable std::mutex _mutex;
-    ConfigSettings _settings;
-    StoppableDelay _slowWait;
 };
 
 }  // namespace services

@@ -32,9 +32,7 @@ void CheckSettings(const LogSettings& settings) {
         if (project.empty()) throw UsageError("A remote log project must not be empty");
     }
     if (settings.maxBodyBytes == 0) throw UsageError("The largest log body must be at least one byte");
-    if (settings.delay.count() < 0) {
-        throw UsageError(fmt::format("The delay must not be negative (got {} ms)", settings.delay.count()));
-    }
+    CheckDelay(settings.delay);
 }
 
 std::int64_t NowMs() {
@@ -167,7 +165,7 @@ std::string LogService::EscapeHtml(std::string_view text) {
     return escaped;
 }
 
-LogService::LogService(LogSettings settings) : _settings(std::move(settings)) {
+LogService::LogService(LogSettings settings) : TestModeService(std::move(settings)) {
     CheckSettings(_settings);
     _store = std::make_unique<LogStore>(_settings.dataDir);
 }
@@ -199,26 +197,6 @@ void LogService::Register(httplib::Server& server) {
         response.set_content(Page(_store->Find(filter)), "text/html; charset=utf-8");
     };
     server.Get(PagePath, page);
-}
-
-void LogService::Started() { _slowWait.Started(); }
-
-void LogService::Stopping() { _slowWait.Stopping(); }
-
-LogSettings LogService::Settings() const {
-    std::lock_guard lock(_mutex);
-    return _settings;
-}
-
-void LogService::SetMode(LogMode mode) {
-    std::lock_guard lock(_mutex);
-    _settings.mode = mode;
-}
-
-void LogService::SetDelay(std::chrono::milliseconds delay) {
-    if (delay.count() < 0) throw UsageError(fmt::format("The delay must not be negative (got {} ms)", delay.count()));
-    std::lock_guard lock(_mutex);
-    _settings.delay = delay;
 }
 
 void LogService::AnswerAdd(const httplib::Request& request, httplib::Response& response) {

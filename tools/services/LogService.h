@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "services/LogStore.h"
-#include "services/Service.h"
-#include "services/TestModes.h"
+#include "services/TestModeService.h"
 
 namespace httplib {
 struct Request;
@@ -65,7 +64,7 @@ struct LogSettings {
 ///   (`since` in Unix milliseconds, `limit` 1 to 1000, 100 by default); a bad value gets 400.
 /// - `GET /logs/page`, same filters, 50 by default: an HTML table of the latest
 ///   messages that reloads itself every few seconds.
-class LogService final : public IService {
+class LogService final : public TestModeService<LogSettings> {
 public:
     /// The path the messages are posted to.
     static constexpr const char* AddPath = "/addlog";
@@ -82,17 +81,7 @@ public:
     std::string Name() const override { return "logs"; }
     /// Adds the routes.
     void Register(httplib::Server& server) override;
-    /// Lets slow answers wait again after a restart.
-    void Started() override;
-    /// Ends the waits of slow answers at once.
-    void Stopping() override;
 
-    /// A copy of the current settings.
-    LogSettings Settings() const;
-    /// Sets the answer mode.
-    void SetMode(LogMode mode);
-    /// Sets the slow mode's delay; negative values raise `UsageError`.
-    void SetDelay(std::chrono::milliseconds delay);
     /// The store the messages go to.
     LogStore& Store() noexcept { return *_store; }
 
@@ -102,10 +91,7 @@ public:
 private:
     void AnswerAdd(const httplib::Request& request, httplib::Response& response);
 
-    mutable std::mutex _mutex;
-    LogSettings _settings;
     std::unique_ptr<LogStore> _store;
-    StoppableDelay _slowWait;
 };
 
 }  // namespace services

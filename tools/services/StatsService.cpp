@@ -31,10 +31,6 @@ void CheckStatus(int status) {
     }
 }
 
-void CheckDelay(std::chrono::milliseconds delay) {
-    if (delay.count() < 0) throw UsageError(fmt::format("The delay must not be negative (got {} ms)", delay.count()));
-}
-
 void CheckSettings(const StatsSettings& settings) {
     if (settings.maxBodyBytes == 0 || settings.maxBodyBytes > ServiceHost::MaxRequestBodyBytes) {
         throw UsageError(fmt::format("The largest statistics body must be from 1 to {} bytes (got {})",
@@ -248,7 +244,7 @@ std::optional<StatsMode> ParseStatsMode(std::string_view name) noexcept {
     return std::nullopt;
 }
 
-StatsService::StatsService(StatsSettings settings) : _settings(std::move(settings)) {
+StatsService::StatsService(StatsSettings settings) : TestModeService(std::move(settings)) {
     CheckSettings(_settings);
     _store = std::make_unique<StatsStore>(_settings.dataDir);
 }
@@ -291,30 +287,10 @@ void StatsService::Register(httplib::Server& server) {
     server.Get("/", page);
 }
 
-void StatsService::Started() { _slowWait.Started(); }
-
-void StatsService::Stopping() { _slowWait.Stopping(); }
-
-StatsSettings StatsService::Settings() const {
-    std::lock_guard lock(_mutex);
-    return _settings;
-}
-
-void StatsService::SetMode(StatsMode mode) {
-    std::lock_guard lock(_mutex);
-    _settings.mode = mode;
-}
-
 void StatsService::SetFailureStatus(int status) {
     CheckStatus(status);
     std::lock_guard lock(_mutex);
     _settings.failureStatus = status;
-}
-
-void StatsService::SetDelay(std::chrono::milliseconds delay) {
-    CheckDelay(delay);
-    std::lock_guard lock(_mutex);
-    _settings.delay = delay;
 }
 
 void StatsService::AnswerIntake(const httplib::Request& request, httplib::Response& response) {

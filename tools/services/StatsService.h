@@ -10,9 +10,8 @@
 #include <string_view>
 
 #include "services/LogService.h"
-#include "services/Service.h"
 #include "services/StatsStore.h"
-#include "services/TestModes.h"
+#include "services/TestModeService.h"
 
 namespace httplib {
 struct Request;
@@ -66,7 +65,7 @@ struct StatsSettings {
 ///   per user, frame-rate percentiles); `since` in Unix milliseconds; a bad value gets 400.
 /// - `GET /` (and `/stats/page`), same filters: an HTML page of the latest events, the sessions
 ///   and a chart of the latest frame rates, which reloads itself; it links to the log's page.
-class StatsService final : public IService {
+class StatsService final : public TestModeService<StatsSettings> {
 public:
     /// The path the client posts to.
     static constexpr const char* EventPath = "/event";
@@ -89,29 +88,16 @@ public:
     std::string Name() const override { return "stats"; }
     /// Adds the routes.
     void Register(httplib::Server& server) override;
-    /// Lets slow answers wait again after a restart.
-    void Started() override;
-    /// Ends the waits of slow answers at once.
-    void Stopping() override;
 
-    /// A copy of the current settings.
-    StatsSettings Settings() const;
-    /// Sets the answer mode.
-    void SetMode(StatsMode mode);
     /// Sets the status of the `Status` mode; one outside 300 to 599 raises `UsageError`.
     void SetFailureStatus(int status);
-    /// Sets the slow mode's delay; negative values raise `UsageError`.
-    void SetDelay(std::chrono::milliseconds delay);
     /// The store the events go to.
     StatsStore& Store() noexcept { return *_store; }
 
 private:
     void AnswerIntake(const httplib::Request& request, httplib::Response& response);
 
-    mutable std::mutex _mutex;
-    StatsSettings _settings;
     std::unique_ptr<StatsStore> _store;
-    StoppableDelay _slowWait;
 };
 
 }  // namespace services

@@ -1,5 +1,6 @@
 #include "services/TestModes.h"
 
+#include <fmt/format.h>
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <memory>
 #include <utility>
+
+#include "services/ServiceErrors.h"
 
 namespace services {
 
@@ -63,6 +66,10 @@ int FindSocket(const httplib::Request& request) {
 }
 
 }  // namespace
+
+void CheckDelay(std::chrono::milliseconds delay) {
+    if (delay.count() < 0) throw UsageError(fmt::format("The delay must not be negative (got {} ms)", delay.count()));
+}
 
 void StoppableDelay::Wait(std::chrono::milliseconds delay) {
     std::unique_lock lock(_mutex);

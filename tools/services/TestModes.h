@@ -30,6 +30,9 @@ private:
     bool _stopping = false;
 };
 
+/// Raises `UsageError` for a negative slow-mode delay.
+void CheckDelay(std::chrono::milliseconds delay);
+
 /// Sets `status` and `text` followed by a line feed as a plain-text answer.
 void AnswerText(httplib::Response& response, int status, const std::string& text);
 
