@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "app/BootstrapLoader.h"
@@ -132,18 +131,7 @@ int Program::Run(std::ostream& out) {
     return 0;
 }
 
-bool Program::FinishWebRequests(std::chrono::milliseconds bound) {
-    engine::WebRequestSystem& requests = _webRequests->System();
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (true) {
-        requests.Poll();
-        if (requests.ActiveCount() == 0) return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= std::chrono::milliseconds::zero()) return false;
-        requests.Wait(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
-    }
-}
+bool Program::FinishWebRequests(std::chrono::milliseconds bound) { return _webRequests->System().Finish(bound); }
 
 int RunProgram(const Arguments& arguments, std::ostream& out) {
     Program program(arguments);

@@ -69,9 +69,8 @@ public:
     /// frames outrun the network by far: without the wait, what the last frames sent (the
     /// statistics of the last minute, a forwarded error) would be cancelled unanswered.
     static constexpr std::chrono::seconds RequestsGrace{5};
-    /// Moves the engine's web requests on, without running frames, until none is under way or
-    /// `bound` has passed; completions start the requests that wait for them. Returns whether
-    /// none is left.
+    /// Moves the engine's web requests on without running frames (`WebRequestSystem::Finish`)
+    /// until none is under way or `bound` has passed. Returns whether none is left.
     bool FinishWebRequests(std::chrono::milliseconds bound);
 
     engine::Engine& Engine() noexcept { return *_engine; }

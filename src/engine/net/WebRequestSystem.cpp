@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,18 @@ void WebRequestSystem::Wait(int timeoutMs) {
     const CURLMcode result = curl_multi_poll(Multi(_multi), nullptr, 0, timeoutMs, &ready);
     if (result != CURLM_OK) {
         throw std::runtime_error(std::string("Waiting for web transfers failed: ") + curl_multi_strerror(result));
+    }
+}
+
+bool WebRequestSystem::Finish(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        Poll();
+        if (ActiveCount() == 0) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) return false;
+        Wait(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
     }
 }
 

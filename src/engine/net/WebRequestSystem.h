@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
@@ -43,6 +44,11 @@ public:
     /// nothing in flight. For loops that have nothing else to do (tools, tests, benchmarks);
     /// the frame loop never calls it. A negative timeout raises `util::ArgumentException`.
     void Wait(int timeoutMs);
+
+    /// Polls and waits, as a loop with nothing else to do would, until no request is active or
+    /// `bound` has passed; completions may start further requests, which it waits for too.
+    /// Returns whether none is active. For the end of a run whose frames have stopped.
+    bool Finish(std::chrono::milliseconds bound);
 
     /// Requests sent through this system whose completed notification has not fired yet
     /// (transfers in flight and aborted requests waiting for the next `Poll`).
